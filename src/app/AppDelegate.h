@@ -1,14 +1,14 @@
 #pragma once
 
 #include "app/FirstRunQuestion.h"
-#include "app/PendingRecall.h"
-#include "app/TalkbackLatch.h"
+#include "app/monitor/PendingRecall.h"
+#include "app/monitor/TalkbackLatch.h"
 #include "app/hotkeys/HotkeyAction.h"
 #include "app/hotkeys/HotkeyBinding.h"
 #include "app/hotkeys/HotkeyPhase.h"
 #include "app/look/HUDAppearance.h"
 #include "app/services/LoginItemController.h"
-#include "app/services/UpdaterController.h"
+#include "app/updates/UpdaterController.h"
 #include "app/settings/HUDSize.h"
 #include "app/status/StatusBarController.h"
 #include "base/MainQueue.h"

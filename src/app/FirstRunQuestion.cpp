@@ -1,6 +1,6 @@
 #include "app/FirstRunQuestion.h"
 
-#include "app/ApplicationQuit.h"
+#include "app/shell/ApplicationQuit.h"
 #include "app/settings/UserDefaults.h"
 
 namespace quillmark {

@@ -1,6 +1,6 @@
 #include "app/QuitOnSignal.h"
 
-#include "app/ApplicationQuit.h"
+#include "app/shell/ApplicationQuit.h"
 
 #include <QSocketNotifier>
 

@@ -10,10 +10,10 @@
 #include "ScopedEnvironment.h"
 
 #include "app/AppDelegate.h"
-#include "app/ApplicationQuit.h"
+#include "app/shell/ApplicationQuit.h"
 #include "app/FirstRunQuestion.h"
-#include "app/services/CrashReporter.h"
-#include "app/services/UpdaterController.h"
+#include "app/crash/CrashReporter.h"
+#include "app/updates/UpdaterController.h"
 #include "app/settings/MemoryUserDefaults.h"
 #include "app/settings/PreferencesStore.h"
 

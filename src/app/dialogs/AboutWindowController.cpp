@@ -1,7 +1,7 @@
 #include "app/dialogs/AboutWindowController.h"
 
-#include "app/WindowPresenter.h"
-#include "app/WindowShortcuts.h"
+#include "app/shell/WindowPresenter.h"
+#include "app/shell/WindowShortcuts.h"
 #include "app/dialogs/BackgroundDrag.h"
 #include "app/dialogs/WindowAppearance.h"
 

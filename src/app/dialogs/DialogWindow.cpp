@@ -1,7 +1,7 @@
 #include "app/dialogs/DialogWindow.h"
 
-#include "app/ApplicationQuit.h"
-#include "app/WindowPresenter.h"
+#include "app/shell/ApplicationQuit.h"
+#include "app/shell/WindowPresenter.h"
 #include "app/dialogs/BackgroundDrag.h"
 #include "app/dialogs/WindowAppearance.h"
 #include "platform/crash/SentrySDK.h"

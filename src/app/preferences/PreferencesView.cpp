@@ -1,6 +1,6 @@
 #include "app/preferences/PreferencesView.h"
 
-#include "app/ChangedValues.h"
+#include "base/ChangedValues.h"
 #include "app/preferences/FieldWithUnit.h"
 #include "app/preferences/HotkeysSection.h"
 #include "app/preferences/PreferencesHeader.h"

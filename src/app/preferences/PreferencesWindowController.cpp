@@ -1,8 +1,8 @@
 #include "app/preferences/PreferencesWindowController.h"
 
-#include "app/ChangedValues.h"
-#include "app/WindowPresenter.h"
-#include "app/WindowShortcuts.h"
+#include "base/ChangedValues.h"
+#include "app/shell/WindowPresenter.h"
+#include "app/shell/WindowShortcuts.h"
 #include "app/look/HUDTokens.h"
 #include "app/preferences/PreferencesView.h"
 #include "app/preferences/kit/VellScrollArea.h"

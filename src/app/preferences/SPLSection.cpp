@@ -1,6 +1,6 @@
 #include "app/preferences/SPLSection.h"
 
-#include "app/ChangedValues.h"
+#include "base/ChangedValues.h"
 #include "app/preferences/FieldWithUnit.h"
 #include "app/preferences/PreferencesRules.h"
 #include "app/preferences/SettingCheckbox.h"

@@ -1,6 +1,6 @@
 #include "app/preferences/SettingCheckbox.h"
 
-#include "app/Published.h"
+#include "base/Published.h"
 
 namespace quillmark {
 

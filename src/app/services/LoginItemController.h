@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Published.h"
+#include "base/Published.h"
 #include "platform/autostart/LoginItemService.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Published.h"
+#include "base/Published.h"
 #include "app/hotkeys/HotkeyBinding.h"
 #include "app/look/HUDAppearance.h"
 #include "app/settings/HUDSize.h"

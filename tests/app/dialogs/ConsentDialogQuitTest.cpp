@@ -2,7 +2,7 @@
 // answers false at once, the quit goes on, and no further dialog shows while it is under way.
 #include "WidgetTestSupport.h"
 
-#include "app/ApplicationQuit.h"
+#include "app/shell/ApplicationQuit.h"
 #include "app/QuitOnSignal.h"
 #include "app/dialogs/ConsentDialog.h"
 

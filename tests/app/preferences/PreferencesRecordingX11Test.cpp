@@ -4,7 +4,7 @@
 // the main block's) with Num Lock on and off, the volume keys are keys and any other key without a code
 // ends the recording, Ctrl+W closes the window but gives way to a recording, the edit commands reach the
 // focused field, and a recording ends when another program takes the focus.
-#include "app/ChangedValues.h"
+#include "base/ChangedValues.h"
 #include "app/hotkeys/HotkeyService.h"
 #include "app/preferences/HotkeyRecorderField.h"
 #include "app/preferences/PreferencesView.h"
