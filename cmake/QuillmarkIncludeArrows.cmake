@@ -1,9 +1,8 @@
-# The arrows of the include graph must follow the build's links: a file of one of our libraries includes
-# our headers only from its own library or from a library it links directly. The configure stops on the
-# first file that crosses, so a new include cannot quietly reach into a library that is not linked (and
-# would link only by accident of what the executable pulls in). Also kept here:
-# - the libraries below the application never include a Qt header;
-# - only the xcb backends themselves and the one file that chooses backends include platform/x11/.
+# The arrows of the include graph must follow the build's links, and inside the application they must
+# follow the rooms' order (cmake/QuillmarkIncludeRules.cmake says what is checked). The links are known
+# only here, at configure time: they are written to a file that the check reads. The check runs once
+# now, so a configure fails early, and again as a step of every build before anything compiles, so an
+# include added between two configures fails the next incremental build.
 
 set(_quillmark_layers log base core platform app)
 
@@ -21,31 +20,27 @@ function(_quillmark_direct_links target out)
 endfunction()
 
 function(quillmark_check_include_arrows)
-  set(failures "")
+  set(links_file "${PROJECT_BINARY_DIR}/include-arrows-links.cmake")
+  set(text "")
   foreach(layer ${_quillmark_layers})
-    set(target quillmark_${layer})
-    _quillmark_direct_links(${target} links)
-    file(GLOB_RECURSE files "${PROJECT_SOURCE_DIR}/src/${layer}/*.h" "${PROJECT_SOURCE_DIR}/src/${layer}/*.cpp")
-    foreach(file ${files})
-      file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}/src" "${file}")
-      file(STRINGS "${file}" includes REGEX "^#include [\"<]")
-      foreach(line ${includes})
-        if(line MATCHES "^#include \"([a-z]+)/")
-          set(used "${CMAKE_MATCH_1}")
-          if(NOT used STREQUAL layer AND NOT "quillmark_${used}" IN_LIST links)
-            list(APPEND failures "${relative} includes ${used}/ but ${target} does not link quillmark_${used}")
-          endif()
-          if(line MATCHES "^#include \"platform/x11/" AND NOT relative MATCHES "^platform/(x11/|DesktopBackends\\.cpp$)")
-            list(APPEND failures "${relative} includes an xcb backend: choose backends in platform/DesktopBackends.cpp")
-          endif()
-        elseif(line MATCHES "^#include <Q" AND layer MATCHES "^(log|base|core)$")
-          list(APPEND failures "${relative} includes Qt, which ${target} must not")
-        endif()
-      endforeach()
-    endforeach()
+    _quillmark_direct_links(quillmark_${layer} links)
+    string(APPEND text "set(QUILLMARK_LINKS_${layer} \"${links}\")\n")
   endforeach()
-  if(failures)
-    list(JOIN failures "\n  " text)
-    message(FATAL_ERROR "Includes that cross the build's links:\n  ${text}")
+  file(WRITE "${links_file}" "${text}")
+
+  set(check "${PROJECT_SOURCE_DIR}/cmake/QuillmarkIncludeRules.cmake")
+  set(arguments -DQUILLMARK_SOURCE_DIR=${PROJECT_SOURCE_DIR} -DQUILLMARK_LINKS_FILE=${links_file} -P ${check})
+  execute_process(COMMAND ${CMAKE_COMMAND} ${arguments} RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "Includes that cross the rules above: see cmake/QuillmarkIncludeRules.cmake")
   endif()
+
+  # No output: the step runs at every build; reading the sources' include lines takes a fraction of a second.
+  add_custom_target(quillmark_include_arrows ALL
+    COMMAND ${CMAKE_COMMAND} ${arguments}
+    COMMENT "Checking the include arrows"
+    VERBATIM)
+  foreach(layer ${_quillmark_layers})
+    add_dependencies(quillmark_${layer} quillmark_include_arrows)
+  endforeach()
 endfunction()
