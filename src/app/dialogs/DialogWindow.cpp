@@ -103,9 +103,14 @@ void DialogWindow::changeEvent(QEvent* event) {
 }
 
 void DialogWindow::closeEvent(QCloseEvent* event) {
-    // No third answer: the buttons are the only way out, unless the application is quitting.
-    if (ApplicationQuit::isUnderway()) event->accept();
-    else event->ignore();
+    if (ApplicationQuit::isUnderway()) {
+        event->accept();
+        return;
+    }
+    // No third answer: the window manager's close answers as Escape does. A close from inside the
+    // program (Qt's own quit asks every window first) answers nothing.
+    event->ignore();
+    if (event->spontaneous() && loop_ && cancelButton_) cancelButton_->click();
 }
 
 }  // namespace quillmark

@@ -14,8 +14,9 @@ namespace quillmark {
 // The window of our modal dialogs: a titled window without close, minimise or zoom buttons around one
 // DialogPanel of a fixed width, as high as the panel needs, movable by its background. runModal()
 // blocks its caller in a nested, application-modal event loop until stopModal() gives the answer;
-// Return clicks the default button and Escape the cancel button. Close requests (window manager,
-// Ctrl+W) are ignored; only a quit of the application (ApplicationQuit) ends it otherwise. A window
+// Return clicks the default button and Escape the cancel button, and so does the window manager's close
+// (its close button, Alt+F4). Ctrl+W and closes from inside the program are ignored; only a quit of the
+// application (ApplicationQuit) ends it otherwise. A window
 // manager that minimises it all the same (some keep their own minimise button whatever a window says)
 // sees it come back at once: while it waits, no other window of ours takes input to bring it back.
 class DialogWindow : public QWidget {

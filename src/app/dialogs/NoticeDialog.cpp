@@ -12,7 +12,10 @@ constexpr int kAcknowledged = 1000;
 }  // namespace
 
 void NoticeDialog::run(const QString& title, const QString& message, HUDAppearance appearance) {
-    DialogWindow window(std::make_unique<DialogPanel>(title, message), ConsentDialog::width);
+    auto panel = std::make_unique<DialogPanel>(title, message);
+    // A notice may name a path or an error the user wants to paste elsewhere.
+    panel->message().setSelectable(true);
+    DialogWindow window(std::move(panel), ConsentDialog::width);
     DialogButton& ok = window.panel().addButton(DialogButton::primary(QStringLiteral("OK")));
     QObject::connect(&ok, &DialogButton::clicked, &window, [&window] { window.stopModal(kAcknowledged); });
     window.setDefaultButton(&ok);

@@ -7,7 +7,8 @@
 namespace quillmark {
 
 // Tells the user one thing in a modal window in the dialogs' look: the title, the message and an OK
-// button, which Return and Escape press too. Blocks the caller until it is acknowledged or the
+// button, which Return, Escape and the window manager's close press too. Its message can be selected
+// and copied. Blocks the caller until it is acknowledged or the
 // application quits; once a quit is under way it shows nothing.
 class NoticeDialog {
 public:

@@ -3,7 +3,13 @@
 #include "app/dialogs/WindowAppearance.h"
 #include "app/look/HUDFonts.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -30,6 +36,7 @@ TextBlock::TextBlock(Style style, const QString& text, HUDTokens::Token colour, 
 
 void TextBlock::setRuns(std::vector<Run> runs) {
     runs_ = std::move(runs);
+    anchor_ = cursor_ = 0;
     updateGeometry();
     update();
 }
@@ -120,7 +127,113 @@ void TextBlock::paintEvent(QPaintEvent*) {
     layOut(layout, width());
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    layout.draw(&painter, QPointF(0, 0));
+    QList<QTextLayout::FormatRange> selections;
+    if (anchor_ != cursor_) {
+        const bool dark = WindowAppearance::isDark(*this);
+        QTextLayout::FormatRange selection;
+        selection.start = std::min(anchor_, cursor_);
+        selection.length = std::abs(cursor_ - anchor_);
+        selection.format.setBackground(HUDTokens::resolve(HUDTokens::accent, dark));
+        selection.format.setForeground(HUDTokens::resolve(HUDTokens::bg, dark));
+        selections.append(selection);
+    }
+    layout.draw(&painter, QPointF(0, 0), selections);
+}
+
+void TextBlock::setSelectable(bool selectable) {
+    selectable_ = selectable;
+    setCursor(selectable ? Qt::IBeamCursor : Qt::ArrowCursor);
+    // Focus by click only: the window keeps Return and Escape, which this block passes on.
+    setFocusPolicy(selectable ? Qt::ClickFocus : Qt::NoFocus);
+    if (!selectable) select(0, 0);
+}
+
+QString TextBlock::selectedText() const {
+    const int start = std::min(anchor_, cursor_);
+    return shownText().mid(start, std::abs(cursor_ - anchor_));
+}
+
+void TextBlock::selectAll() { select(0, static_cast<int>(shownText().size())); }
+
+int TextBlock::positionAt(QPointF point) const {
+    QTextLayout layout;
+    layOut(layout, width());
+    if (layout.lineCount() == 0) return 0;
+    QTextLine line = layout.lineAt(layout.lineCount() - 1);
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        if (point.y() < layout.lineAt(i).rect().bottom()) {
+            line = layout.lineAt(i);
+            break;
+        }
+    }
+    return line.xToCursor(point.x());
+}
+
+void TextBlock::select(int anchor, int cursor) {
+    if (anchor == anchor_ && cursor == cursor_) return;
+    anchor_ = anchor;
+    cursor_ = cursor;
+    update();
+    // Linux's other clipboard: what is selected can be pasted with the middle button.
+    QClipboard* clipboard = QApplication::clipboard();
+    if (anchor_ != cursor_ && clipboard && clipboard->supportsSelection())
+        clipboard->setText(selectedText(), QClipboard::Selection);
+}
+
+void TextBlock::copy() const {
+    if (anchor_ == cursor_) return;
+    if (QClipboard* clipboard = QApplication::clipboard()) clipboard->setText(selectedText());
+}
+
+void TextBlock::mousePressEvent(QMouseEvent* event) {
+    if (!selectable_ || event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const int position = positionAt(event->position());
+    if (event->modifiers() & Qt::ShiftModifier) select(anchor_, position);
+    else select(position, position);
+}
+
+void TextBlock::mouseMoveEvent(QMouseEvent* event) {
+    if (!selectable_ || !(event->buttons() & Qt::LeftButton)) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    select(anchor_, positionAt(event->position()));
+}
+
+void TextBlock::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (!selectable_ || event->button() != Qt::LeftButton) {
+        QWidget::mouseDoubleClickEvent(event);
+        return;
+    }
+    // The word under the pointer; a path without spaces is one word, which is what one wants to copy.
+    const QString text = shownText();
+    const int position = positionAt(event->position());
+    int start = position;
+    int end = position;
+    while (start > 0 && !text.at(start - 1).isSpace()) --start;
+    while (end < text.size() && !text.at(end).isSpace()) ++end;
+    select(start, end);
+}
+
+void TextBlock::keyPressEvent(QKeyEvent* event) {
+    if (selectable_ && event->matches(QKeySequence::Copy)) copy();
+    else if (selectable_ && event->matches(QKeySequence::SelectAll)) selectAll();
+    else event->ignore();
+}
+
+void TextBlock::contextMenuEvent(QContextMenuEvent* event) {
+    if (!selectable_) {
+        event->ignore();
+        return;
+    }
+    QMenu menu(this);
+    QAction* copyAction = menu.addAction(QStringLiteral("Copy"), [this] { copy(); });
+    copyAction->setEnabled(anchor_ != cursor_);
+    menu.addAction(QStringLiteral("Select All"), [this] { selectAll(); });
+    menu.exec(event->globalPos());
 }
 
 }  // namespace quillmark

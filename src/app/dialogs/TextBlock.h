@@ -13,6 +13,8 @@ namespace quillmark {
 
 // Static text in one of the bundle's faces, drawn by us: runs of text, each in its own colour token,
 // wrapping onto as many lines as the width needs; its height follows its width (heightForWidth).
+// A selectable block lets the mouse select its text (also into the X primary selection) and copies it
+// with Ctrl+C or its context menu; Return and Escape still reach the window.
 class TextBlock : public QWidget {
 public:
     struct Style {
@@ -38,6 +40,12 @@ public:
     double firstBaseline(int width) const;
     const Style& style() const { return style_; }
 
+    void setSelectable(bool selectable);
+    bool isSelectable() const { return selectable_; }
+    // The selected part of shownText(); empty when nothing is selected.
+    QString selectedText() const;
+    void selectAll();
+
     // The face `name` at `points` for `device`; a face the process does not have falls back to the
     // display face's stand-in (or the monospaced one for a JetBrains Mono name).
     static QFont resolveFont(const QString& name, double points, const QPaintDevice& device);
@@ -49,15 +57,27 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     QFont font() const;
     // Lays the text out at `width` into `layout`; returns the height it takes.
     double layOut(QTextLayout& layout, double width) const;
     double idealWidth() const;
+    // The character position nearest to `point`, at the present width.
+    int positionAt(QPointF point) const;
+    void select(int anchor, int cursor);
+    void copy() const;
 
     Style style_;
     std::vector<Run> runs_;
+    bool selectable_ = false;
+    int anchor_ = 0;
+    int cursor_ = 0;
 };
 
 }  // namespace quillmark

@@ -1,4 +1,4 @@
-// The consent dialog run for real, offscreen: its answers, the close requests it ignores, its layout,
+// The consent dialog run for real, offscreen: its answers, the program's own close requests it ignores, its layout,
 // its appearance and the hover, press and shadow of its two buttons.
 #include "WidgetTestSupport.h"
 
@@ -59,7 +59,7 @@ TEST(ConsentDialog, IgnoresCloseRequestsAndOtherKeys) {
     widgetTestApplication();
     bool stillOpen = false;
     const bool answer = runAnswering([&](DialogWindow& dialog) {
-        dialog.close();  // what a window manager's close button or Alt+F4 asks for
+        dialog.close();  // a close from inside the program (Qt's own quit asks every window so)
         pressKey(dialog, Qt::Key_W, Qt::ControlModifier);
         pressKey(dialog, Qt::Key_Space);
         pressKey(dialog, Qt::Key_Return, Qt::ShiftModifier);

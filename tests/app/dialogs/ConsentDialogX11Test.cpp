@@ -1,9 +1,10 @@
-// The consent dialog on a real X server: the user's Return and Escape reach it with no control focused,
-// and the window manager's close request (WM_DELETE_WINDOW, what its close button and Alt+F4 send) is
-// ignored.
+// The consent dialog and the notice on a real X server: the user's Return and Escape reach them with no
+// control focused, and the window manager's close request (WM_DELETE_WINDOW, what its close button and
+// Alt+F4 send) answers as Escape does, where Ctrl+W does nothing.
 #include "WidgetTestSupport.h"
 
 #include "app/dialogs/ConsentDialog.h"
+#include "app/dialogs/NoticeDialog.h"
 
 #include "TestApplication.h"
 #include "X11TestSupport.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cstring>
 
@@ -56,6 +58,16 @@ void sendDeleteWindow(xcb_connection_t* connection, xcb_window_t window) {
     xcb_flush(connection);
 }
 
+// Sends the window manager's close to `dialog`; should the dialog stay, it is ended after a while with
+// an answer of its own, and `stayed` says so.
+void closeAsTheWindowManagerDoes(XTestKeyboard& keyboard, DialogWindow& dialog, bool& stayed) {
+    sendDeleteWindow(keyboard.connection(), static_cast<xcb_window_t>(dialog.winId()));
+    QTimer::singleShot(10000, &dialog, [&dialog, &stayed] {
+        stayed = true;
+        dialog.stopModal(1000);
+    });
+}
+
 // Counts the close requests and the Ctrl+W presses that reach a widget.
 class RequestCounter : public QObject {
 public:
@@ -88,24 +100,34 @@ TEST(ConsentDialogX11, KeyboardAnswersWithoutThePointer) {
     EXPECT_FALSE(ask());
 }
 
-TEST(ConsentDialogX11, WindowManagerCloseAndControlWAreIgnored) {
+TEST(ConsentDialogX11, ControlWIsIgnoredAndTheWindowManagersCloseAnswersAsEscape) {
     testApplication<QApplication>();
     XTestKeyboard keyboard;
-    bool stayedOpen = false;
+    bool stayedOpenAfterControlW = false;
+    bool stayedAfterClose = false;
     whenDialogIsActive([&](DialogWindow& dialog) {
         RequestCounter requests;
         dialog.installEventFilter(&requests);
-        sendDeleteWindow(keyboard.connection(), static_cast<xcb_window_t>(dialog.winId()));
-        ASSERT_TRUE(waitFor([&] { return requests.closes == 1; }));
         keyboard.tap({keysym::Control_L, kW});
         ASSERT_TRUE(waitFor([&] { return requests.controlW == 1; }));
         QCoreApplication::processEvents();
+        stayedOpenAfterControlW = dialog.isVisible() && dialog.isRunningModal();
         dialog.removeEventFilter(&requests);
-        stayedOpen = dialog.isVisible() && dialog.isRunningModal();
-        keyboard.tap({kEscape});
+        closeAsTheWindowManagerDoes(keyboard, dialog, stayedAfterClose);
     });
     EXPECT_FALSE(ask());
-    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(stayedOpenAfterControlW);
+    EXPECT_FALSE(stayedAfterClose);
+}
+
+TEST(ConsentDialogX11, TheWindowManagersCloseAcknowledgesANotice) {
+    testApplication<QApplication>();
+    XTestKeyboard keyboard;
+    bool stayed = false;
+    whenDialogIsActive([&](DialogWindow& dialog) { closeAsTheWindowManagerDoes(keyboard, dialog, stayed); });
+    NoticeDialog::run(QStringLiteral("Updates"), QStringLiteral("This build does not check for updates."),
+                      HUDAppearance::light);
+    EXPECT_FALSE(stayed);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Saves the consent dialog (its buttons at rest and hovered), the About window and the notice of a
-// document the desktop cannot open, light and dark, as PNG files under the build tree
+// document the desktop cannot open (also with its text selected), light and dark, as PNG files under the build tree
 // (<build>/dialog-renderings/), so that a person can look at them.
 #include "WidgetTestSupport.h"
 
@@ -98,6 +98,8 @@ TEST(DialogRenderings, SavesTheNoticeOfADocumentTheDesktopCannotOpen) {
         const QString name = QString::fromLatin1(appearanceName);
         whenDialogOpens([&](DialogWindow& dialog) {
             save(rendered(dialog), QStringLiteral("document-notice-%1").arg(name));
+            dialog.panel().message().selectAll();
+            save(rendered(dialog), QStringLiteral("document-notice-%1-selected").arg(name));
             click(*dialog.panel().buttons().at(0));
         });
         EXPECT_FALSE(DocumentOpener::open(ResourceBundle(bundle), QString::fromLatin1(DocumentOpener::userGuideName),
