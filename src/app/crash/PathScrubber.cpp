@@ -1,5 +1,7 @@
 #include "app/crash/PathScrubber.h"
 
+#include "platform/processes/ProgramIdentity.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -46,6 +48,27 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
+// "<path-scrubbed>/" and the last component, a trailing "/" ignored.
+std::string reducedToFileName(std::string path) {
+    if (path.size() > 1 && path.back() == '/') path.pop_back();
+    return std::string(kPathMarker) + "/" + path.substr(path.rfind('/') + 1);
+}
+
+// The program's path, or the kernel's name for it once the file was replaced while it ran.
+bool isProgramPath(const std::string& path, const PathScrubber::Rules& rules) {
+    for (const auto& program : rules.programPaths)
+        if (path == program || path == program + " (deleted)") return true;
+    return false;
+}
+
+std::vector<std::string> programPathsOfThisProcess() {
+    const auto program = ProgramIdentity::thisProcess();
+    std::vector<std::string> paths;
+    if (!program.executable().empty()) paths.push_back(program.executable());
+    if (program.appImage()) paths.push_back(program.appImage()->image);
+    return paths;
+}
+
 void scrubDictionary(std::optional<std::map<std::string, nlohmann::json>>& dictionary,
                      const PathScrubber::Rules& rules) {
     if (!dictionary) return;
@@ -74,9 +97,11 @@ void scrubStacktrace(std::optional<SentryEvent::Stacktrace>& stacktrace, const P
 
 }  // namespace
 
-PathScrubber::Rules PathScrubber::rulesFor(const std::string& home) {
+PathScrubber::Rules PathScrubber::rulesFor(const std::string& home, const std::vector<std::string>& programPaths) {
     Rules rules;
     rules.filePathPrefixes = kFilePathPrefixes;
+    for (const auto& program : programPaths)
+        if (!program.empty()) addUnique(rules.programPaths, program);
     std::string canonical;
     if (usableHome(home)) {
         rules.homePrefixes = {"/private" + home, home};
@@ -91,24 +116,24 @@ PathScrubber::Rules PathScrubber::rulesFor(const std::string& home) {
 }
 
 const PathScrubber::Rules& PathScrubber::rules() {
-    static const Rules thisUser = rulesFor(QDir::homePath().toStdString());
+    static const Rules thisUser = rulesFor(QDir::homePath().toStdString(), programPathsOfThisProcess());
     return thisUser;
 }
 
 std::string PathScrubber::scrubText(const std::string& text, const Rules& rules) {
     std::string result = text;
+    for (const auto& program : rules.programPaths)
+        result = replaceAll(std::move(result), program, reducedToFileName(program));
     for (const auto& prefix : rules.homePrefixes) result = replaceAll(std::move(result), prefix, kHomeMarker);
     return QString::fromStdString(result).replace(pathPattern(), QString::fromLatin1(kPathMarker)).toStdString();
 }
 
 std::string PathScrubber::scrubFilePath(const std::string& path, const Rules& rules) {
     if (path.empty()) return path;
-    bool matches = false;
+    bool matches = isProgramPath(path, rules);
     for (const auto& prefix : rules.filePathPrefixes) matches = matches || path.rfind(prefix, 0) == 0;
     if (!matches) return path;
-    std::string trimmed = path;
-    if (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-    return std::string(kPathMarker) + "/" + trimmed.substr(trimmed.rfind('/') + 1);
+    return reducedToFileName(path);
 }
 
 void PathScrubber::scrubPaths(SentryBreadcrumb& breadcrumb, const Rules& rules) {

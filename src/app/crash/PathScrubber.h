@@ -13,14 +13,16 @@ namespace quillmark {
 class PathScrubber {
 public:
     // The home-directory texts replaced by "<home>" and the prefixes the file-path rule shortens, for
-    // one home directory.
+    // one home directory; and the program's own files, always named by their file name alone, since
+    // the directory it is installed in can carry the account's name.
     struct Rules {
         std::vector<std::string> homePrefixes;
         std::vector<std::string> filePathPrefixes;
+        std::vector<std::string> programPaths;
     };
 
-    static Rules rulesFor(const std::string& home);
-    // This user's rules, built once.
+    static Rules rulesFor(const std::string& home, const std::vector<std::string>& programPaths = {});
+    // This user's rules, with this program's executable and the AppImage it runs from, built once.
     static const Rules& rules();
 
     static void scrubPaths(SentryEvent& event) { scrubPaths(event, rules()); }

@@ -13,7 +13,9 @@ namespace quillmark {
 
 bool CrashFileWriter::write(const char* path, const char* temporaryPath, const Record& record,
                             const LoadedImages& images, const BreadcrumbRing& breadcrumbs) noexcept {
-    const int fd = ::open(temporaryPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A new file, never one reached through a link left at the temporary name.
+    ::unlink(temporaryPath);
+    const int fd = ::open(temporaryPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);

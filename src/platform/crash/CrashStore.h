@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/crash/PendingCrash.h"
+
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -12,6 +14,10 @@ namespace quillmark {
 
 // Where crash and hang records wait to be sent: one run directory per started process under
 // $XDG_STATE_HOME/quillmark/crashes (~/.local/state/quillmark/crashes by default).
+//
+// Only a store that is a directory of this user's, which no one else may write to, is used; in it no
+// link is followed and only the names the program writes (run directories, records, their temporary
+// files, the retry-after file) are ever deleted.
 class CrashStore {
 public:
     static constexpr std::size_t maximumPending = 10;
@@ -30,12 +36,19 @@ public:
     static std::optional<CrashStore> forThisUser();
 
     const std::filesystem::path& root() const { return root_; }
-    // A fresh run directory for this process; nothing when it cannot be made.
+    // A fresh run directory for this process, the store made first when missing; nothing when it
+    // cannot be made or the store is not this user's alone.
     std::optional<std::filesystem::path> createRun() const;
+    // The store's directory is there but is a link, another user's, or open to writing by group or
+    // others: it could hold what someone else planted, so it is never used.
+    bool isOpenToOthers() const;
 
     // Every whole record, oldest first, after dropping the oldest beyond `maximumPending`, leftover
-    // temporary files and the empty directories of runs that have ended.
+    // temporary files, records that are not regular files of at most PendingCrash::maximumSize bytes,
+    // and the empty directories of runs that have ended.
     std::vector<std::filesystem::path> pendingRecords() const;
+    // One record of this store, read as PendingCrash::read does, relative to the store's directory.
+    std::optional<PendingCrash> read(const std::filesystem::path& record) const;
     // Deletes one record, and its run's directory when that run has ended and left nothing else.
     void remove(const std::filesystem::path& record) const;
     // Deletes every record and every ended run's directory.
@@ -47,9 +60,6 @@ public:
     void clearRetryAfter() const;
 
 private:
-    std::filesystem::path retryAfterFile() const { return root_ / "retry-after"; }
-    std::vector<std::filesystem::path> runDirectories() const;
-
     std::filesystem::path root_;
 };
 

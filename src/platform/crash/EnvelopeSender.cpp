@@ -58,9 +58,9 @@ void EnvelopeSender::sendNext() {
         const std::filesystem::path record = queue_.front();
         queue_.pop_front();
         handled_.push_back(record);
-        const auto crash = PendingCrash::read(record.string());
+        const auto crash = store_.read(record);
         if (!crash) {
-            store_.remove(record);  // unreadable or cut short: it will never become whole
+            store_.remove(record);  // unreadable, cut short or no regular file: it will never become whole
             continue;
         }
         auto event = std::make_shared<SentryEvent>(crash->toEvent(EnvelopeBuilder::newEventId()));

@@ -1,8 +1,10 @@
 #include "platform/crash/PendingCrash.h"
 
+#include "platform/crash/RegularFile.h"
+
 #include <csignal>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
 #include <sstream>
 
 namespace quillmark {
@@ -147,12 +149,12 @@ std::optional<PendingCrash> PendingCrash::parse(const std::string& text) {
     return crash;
 }
 
-std::optional<PendingCrash> PendingCrash::read(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::ostringstream text;
-    text << file.rdbuf();
-    return parse(text.str());
+std::optional<PendingCrash> PendingCrash::read(const std::string& path) { return readAt(AT_FDCWD, path); }
+
+std::optional<PendingCrash> PendingCrash::readAt(int directory, const std::string& name) {
+    const auto text = RegularFile::read(directory, name, maximumSize);
+    if (!text) return std::nullopt;
+    return parse(*text);
 }
 
 SentryEvent PendingCrash::toEvent(const std::string& eventId) const {

@@ -2,6 +2,7 @@
 
 #include "platform/crash/SentryEvent.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,9 +34,15 @@ struct PendingCrash {
     std::vector<Image> images;
     std::vector<SentryBreadcrumb> breadcrumbs;
 
+    // Well above the largest record a run writes (every breadcrumb and image slot full).
+    static constexpr std::size_t maximumSize = 1024 * 1024;
+
     // Nothing when the text is not a whole record (unreadable, truncated, of another format).
     static std::optional<PendingCrash> parse(const std::string& text);
+    // Nothing also when the file is a link, no regular file, or larger than `maximumSize`.
     static std::optional<PendingCrash> read(const std::string& path);
+    // The same for `name` in the directory open as `directory`.
+    static std::optional<PendingCrash> readAt(int directory, const std::string& name);
 
     SentryEvent toEvent(const std::string& eventId) const;
 };

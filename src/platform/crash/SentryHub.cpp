@@ -47,7 +47,10 @@ std::unique_ptr<SentryHub> SentryHub::start(SentryOptions options, std::optional
     }
     auto run = store->createRun();
     if (!run) {
-        SystemLog::write("SentrySDK: cannot create " + store->root().string() + "; crash reporting is off");
+        SystemLog::write("SentrySDK: " + store->root().string() +
+                         (store->isOpenToOthers() ? " is not this user's alone (another user's, a link, or writable by "
+                                                    "others); crash reporting is off"
+                                                  : " cannot be created; crash reporting is off"));
         return nullptr;
     }
     std::unique_ptr<SentryHub> hub(new SentryHub(std::move(options), std::move(*dsn), std::move(*store), *run));

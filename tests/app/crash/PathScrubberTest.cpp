@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <filesystem>
+
 namespace quillmark {
 namespace {
 
@@ -102,6 +104,35 @@ TEST(PathScrubber, AHomeOutsideHomeIsScrubbedUnderItsCanonicalNameToo) {
               "at <home>/bin/q and <home>/x");
     EXPECT_EQ(PathScrubber::scrubFilePath(real + "/bin/quillmark", rules), "<path-scrubbed>/quillmark");
     EXPECT_EQ(PathScrubber::scrubFilePath(link + "/lib/a.so", rules), "<path-scrubbed>/a.so");
+}
+
+// Installed under a directory named after the account, the program's own path carries the account's
+// name: it is reduced to its file name wherever it is, in frames, images and texts.
+TEST(PathScrubber, TheProgramsOwnPathIsReducedToItsFileNameWhereverItIsInstalled) {
+    const std::string program = "/srv/someone-apps/quillmark/bin/quillmark";
+    const auto rules = PathScrubber::rulesFor("/home/someone", {program, "/srv/someone-apps/Quillmark.AppImage"});
+    SentryEvent event;
+    SentryEvent::Stacktrace stack;
+    stack.frames.push_back({0x10, program, std::nullopt, std::nullopt});
+    event.threads = std::vector<SentryEvent::Thread>{{1, std::nullopt, true, true, stack}};
+    // The kernel's name for the executable once an update replaced it under the running program.
+    event.debugMeta = std::vector<SentryEvent::DebugImage>{{program, "", "", 0, 0},
+                                                           {program + " (deleted)", "", "", 0, 0}};
+    event.message = SentryEvent::Message{"started " + program + " from /srv/someone-apps/Quillmark.AppImage",
+                                         std::nullopt};
+    PathScrubber::scrubPaths(event, rules);
+    EXPECT_EQ((*event.threads)[0].stacktrace->frames[0].package, "<path-scrubbed>/quillmark");
+    EXPECT_EQ((*event.debugMeta)[0].codeFile, "<path-scrubbed>/quillmark");
+    EXPECT_EQ((*event.debugMeta)[1].codeFile, "<path-scrubbed>/quillmark (deleted)");
+    EXPECT_EQ(event.message->message, "started <path-scrubbed>/quillmark from <path-scrubbed>/Quillmark.AppImage");
+    // Other files in such places keep their paths: only listed places are user places.
+    EXPECT_EQ(PathScrubber::scrubFilePath("/srv/www/index.html", rules), "/srv/www/index.html");
+
+    // This process's rules know this program, wherever the build put it.
+    std::error_code error;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    ASSERT_FALSE(error);
+    EXPECT_EQ(PathScrubber::scrubFilePath(self, PathScrubber::rules()), "<path-scrubbed>/PathScrubberTest");
 }
 
 TEST(PathScrubber, BreadcrumbsInEventsAndOnTheirOwn) {

@@ -158,6 +158,24 @@ TEST_F(CrashSendingTest, CutShortRecordsAreDeletedAndAtMostTenAreKept) {
     EXPECT_EQ(receiver_.requests().size(), 9u);
 }
 
+// Someone else's record linked into the store, and a file larger than any run writes, are deleted
+// unsent; the whole record beside them is sent.
+TEST_F(CrashSendingTest, ARecordThatIsALinkOrOversizedIsDeletedUnsent) {
+    writeRecord();
+    QTemporaryDir elsewhere;
+    const fs::path planted = fs::path(elsewhere.path().toStdString()) / "planted.crash";
+    std::ofstream(planted) << "quillmark-crash 1\nkind crash\nrelease planted\nend\n";
+    fs::create_symlink(planted, root() / kDeadRun / "linked.crash");
+    std::ofstream(root() / kDeadRun / "big.crash") << "quillmark-crash 1\nkind crash\nrelease big\nbreadcrumb "
+                                                   << std::string(PendingCrash::maximumSize, 'x') << "\nend\n";
+    start();
+    ASSERT_TRUE(spinUntil([&] { return !fs::exists(root() / kDeadRun); }));
+    spinUntil([] { return false; }, 200ms);
+    ASSERT_EQ(receiver_.requests().size(), 1u);
+    EXPECT_EQ(eventOf(receiver_.requests()[0])["release"], "quillmark@1.4.0");
+    EXPECT_TRUE(fs::exists(planted));
+}
+
 TEST_F(CrashSendingTest, TooManyRequestsKeepsTheRecordsUntilRetryAfterHasPassed) {
     receiver_.respondWith(429, "Retry-After: 3600\r\n");
     const fs::path first = writeRecord("a.crash");
