@@ -27,6 +27,14 @@ QString firstCharacters(const QString& text, int limit) {
     return count < limit ? text : text.left(finder.position());
 }
 
+// The start of `text` a chip shows: no more than the chip's limit of characters, nor four times as many
+// code units (one character may combine any number of marks), never splitting a surrogate pair.
+QString chipText(const QString& text) {
+    qsizetype units = std::min<qsizetype>(text.size(), qsizetype{HUDContent::chipTextLimit} * 4);
+    if (units < text.size() && text.at(units - 1).isHighSurrogate()) --units;
+    return firstCharacters(text.first(units), HUDContent::chipTextLimit);
+}
+
 QString titleFor(const std::optional<QString>& referenceLabel) {
     if (referenceLabel && !referenceLabel->isEmpty()) return firstCharacters(referenceLabel->toUpper(), kTitleLimit);
     return QStringLiteral("MONITOR");
@@ -83,7 +91,7 @@ std::optional<double> barFractionOf(const MonitorSnapshot& snapshot) {
 QString modeText(const MonitorSnapshot& snapshot, bool foldsSurround) {
     if (isTrue(snapshot.mono)) return QStringLiteral("MONO");
     if (foldsSurround || !snapshot.surroundMode) return QStringLiteral("STEREO");
-    return QString::fromStdString(*snapshot.surroundMode);
+    return chipText(QString::fromStdString(*snapshot.surroundMode));
 }
 
 }  // namespace

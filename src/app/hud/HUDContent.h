@@ -30,6 +30,11 @@ public:
         friend bool operator==(const Chip&, const Chip&) = default;
     };
 
+    // A chip's text never holds more user-perceived characters than this, nor more than four times as
+    // many UTF-16 code units: more than any panel can show, and little enough to measure again and again
+    // whatever the engine reports.
+    static constexpr int chipTextLimit = 256;
+
     // `message`, when set and not empty, replaces everything else. `appearance` picks the half of every
     // colour token; `system` follows the desktop's palette as it is now.
     HUDContent(const MonitorSnapshot& snapshot, double splReferenceAt0dBFS,

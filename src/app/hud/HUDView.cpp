@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <numeric>
 
 namespace quillmark {
@@ -58,15 +59,16 @@ std::vector<double> advancesOf(const std::vector<QString>& texts, const QFontMet
 double sum(const std::vector<double>& values) { return std::accumulate(values.begin(), values.end(), 0.0); }
 
 // The longest start of `text` that fits `room` with an ellipsis after it, never splitting a character.
+// A longer start is no narrower (kerning aside), so halving finds it in a few measurements; any start it
+// returns was measured to fit.
 QString shortened(const QString& text, const QFontMetricsF& metrics, double room) {
     const QString ellipsis = QStringLiteral("\u2026");
+    std::vector<qsizetype> cuts;  // between characters, the text's two ends left out
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.toEnd();
-    while (finder.toPreviousBoundary() > 0) {
-        const QString candidate = text.left(finder.position()) + ellipsis;
-        if (metrics.horizontalAdvance(candidate) <= room) return candidate;
-    }
-    return ellipsis;
+    while (finder.toNextBoundary() != -1 && finder.position() < text.size()) cuts.push_back(finder.position());
+    const auto fits = [&](qsizetype cut) { return metrics.horizontalAdvance(text.left(cut) + ellipsis) <= room; };
+    const auto firstTooWide = std::partition_point(cuts.begin(), cuts.end(), fits);
+    return firstTooWide == cuts.begin() ? ellipsis : text.left(*std::prev(firstTooWide)) + ellipsis;
 }
 
 // Shortens the widest of `texts` (cut from its whole text in `originals`) with an ellipsis, again and

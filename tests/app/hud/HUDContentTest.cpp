@@ -146,6 +146,38 @@ TEST(HUDContentTest, ChipColoursFollowTheAppearance) {
               HUDContent(allOn, 0, std::nullopt, std::nullopt, HUDAppearance::light));
 }
 
+// Fitting a chip measures its text many times: whatever length of mode the engine reports, the chip
+// holds only its start.
+TEST(HUDContentTest, ModeChipHoldsOnlyTheStartOfALongText) {
+    const int limit = HUDContent::chipTextLimit;
+    const QString headphones = QStringLiteral("\U0001F3A7");
+    const QString acute = QStringLiteral("\u0301");
+    const QString ascii = QStringLiteral("IMMERSIVE 22.2 ").repeated(64 * 1024 / 15);
+    const QString marked = QStringLiteral("A") + acute.repeated(64 * 1024);
+    const QString pairAtTheBound = QStringLiteral("A") + acute.repeated(4 * limit - 2) + headphones;
+    const struct {
+        const char* name;
+        QString mode;
+        QString chip;
+    } cases[]{
+        {"a short mode stays whole", QStringLiteral("7.1.4"), QStringLiteral("7.1.4")},
+        {"exactly the limit stays whole", ascii.first(limit), ascii.first(limit)},
+        {"64 KiB keeps its first characters", ascii, ascii.first(limit)},
+        {"a character outside the basic plane counts once", headphones.repeated(limit + 40),
+         headphones.repeated(limit)},
+        {"one character of endless marks is cut by code units", marked, marked.first(4 * limit)},
+        {"a surrogate pair across the code-unit bound is left out", pairAtTheBound,
+         pairAtTheBound.first(4 * limit - 1)},
+    };
+    for (const auto& c : cases) {
+        MonitorSnapshot snapshot;
+        snapshot.surroundMode = c.mode.toStdString();
+        const HUDContent content(snapshot, 0, std::nullopt, std::nullopt, HUDAppearance::dark);
+        EXPECT_EQ(content.chips().front().text, c.chip) << c.name;
+        EXPECT_FALSE(content.chips().front().active) << c.name;
+    }
+}
+
 TEST(HUDContentTest, EqualStatesGiveEqualContentAndEachInputCounts) {
     const MonitorSnapshot state = with([](auto& s) {
         s.levelDB = -20;
