@@ -2,7 +2,6 @@
 
 #include "app/look/HUDFonts.h"
 #include "app/look/HUDTokens.h"
-#include "app/look/LevelFormatter.h"
 
 #include <QFontMetricsF>
 #include <QPaintEvent>
@@ -11,22 +10,15 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
+#include <iterator>
 #include <numeric>
 
 namespace quillmark {
 
 namespace {
 
-QString emDash() { return QStringLiteral("\u2014"); }
-QString minusSign() { return QStringLiteral("\u2212"); }
-QString minusInfinity() { return QStringLiteral("\u2212\u221E"); }
-constexpr double kSilenceDB = -96;
-constexpr int kTitleLimit = 20;
 constexpr double kChipSpacing = 8;
 constexpr double kChipScaleStep = 0.05;
-
-bool isTrue(const std::optional<bool>& value) { return value.value_or(false); }
 
 // A 1-point outline just inside `rect`, with square corners: four bands filled without overlapping,
 // which the raster engine draws far faster than a stroked path.
@@ -49,14 +41,6 @@ QFont withKerning(QFont font, double kerning) {
     return font;
 }
 
-// The first `limit` user-perceived characters, never splitting a surrogate pair or a combined mark.
-QString firstCharacters(const QString& text, int limit) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (count < limit && finder.toNextBoundary() != -1) ++count;
-    return count < limit ? text : text.left(finder.position());
-}
-
 // Text drawn with the top-left of its line box at `topLeft`.
 void drawTextAt(QPainter& painter, const QFont& font, const QColor& colour, const QPointF& topLeft,
                 const QString& text) {
@@ -75,15 +59,16 @@ std::vector<double> advancesOf(const std::vector<QString>& texts, const QFontMet
 double sum(const std::vector<double>& values) { return std::accumulate(values.begin(), values.end(), 0.0); }
 
 // The longest start of `text` that fits `room` with an ellipsis after it, never splitting a character.
+// A longer start is no narrower (kerning aside), so halving finds it in a few measurements; any start it
+// returns was measured to fit.
 QString shortened(const QString& text, const QFontMetricsF& metrics, double room) {
     const QString ellipsis = QStringLiteral("\u2026");
+    std::vector<qsizetype> cuts;  // between characters, the text's two ends left out
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.toEnd();
-    while (finder.toPreviousBoundary() > 0) {
-        const QString candidate = text.left(finder.position()) + ellipsis;
-        if (metrics.horizontalAdvance(candidate) <= room) return candidate;
-    }
-    return ellipsis;
+    while (finder.toNextBoundary() != -1 && finder.position() < text.size()) cuts.push_back(finder.position());
+    const auto fits = [&](qsizetype cut) { return metrics.horizontalAdvance(text.left(cut) + ellipsis) <= room; };
+    const auto firstTooWide = std::partition_point(cuts.begin(), cuts.end(), fits);
+    return firstTooWide == cuts.begin() ? ellipsis : text.left(*std::prev(firstTooWide)) + ellipsis;
 }
 
 // Shortens the widest of `texts` (cut from its whole text in `originals`) with an ellipsis, again and
@@ -143,104 +128,30 @@ double HUDView::scaleFor(HUDSize size) {
 
 // MARK: decisions
 
-bool HUDView::showsMessage() const { return message_ && !message_->isEmpty(); }
-
-QString HUDView::titleText() const {
-    if (referenceLabel_ && !referenceLabel_->isEmpty()) return firstCharacters(referenceLabel_->toUpper(), kTitleLimit);
-    return QStringLiteral("MONITOR");
+HUDContent HUDView::content() const {
+    return HUDContent(snapshot_, splReferenceAt0dBFS_, referenceLabel_, message_, appearance_);
 }
 
-bool HUDView::isSPLCase() const {
-    return splReferenceAt0dBFS_ > 0 && (isTrue(snapshot_.mute) || snapshot_.levelDB.has_value());
-}
+bool HUDView::showsMessage() const { return content().showsMessage(); }
 
-QString HUDView::splText() const {
-    if (isTrue(snapshot_.mute)) return QStringLiteral("MUTE");
-    const double level = *snapshot_.levelDB;
-    if (level <= kSilenceDB) return minusInfinity() + QStringLiteral(" SPL");
-    return QString::asprintf("%.0f SPL", splReferenceAt0dBFS_ + level);
-}
+QString HUDView::titleText() const { return content().titleText(); }
 
-QString HUDView::compactDBText() const {
-    if (!snapshot_.levelDB) return emDash();
-    const double level = *snapshot_.levelDB;
-    if (level <= kSilenceDB) return minusInfinity();
-    const QString sign = level < 0 ? minusSign() : (level > 0 ? QStringLiteral("+") : QString());
-    return sign + QString::asprintf("%.1f", std::fabs(level));
-}
+HUDView::Readout HUDView::readout() const { return content().readout(); }
 
-HUDView::Readout HUDView::readout() const {
-    Readout result;
-    result.mainColour = isTrue(snapshot_.mute)  ? resolved(HUDTokens::red)
-                        : isTrue(snapshot_.dim) ? resolved(HUDTokens::amber)
-                                                : resolved(HUDTokens::fg);
-    if (isSPLCase()) {
-        result.main = splText();
-        result.secondary = compactDBText();
-        return result;
-    }
-    if (isTrue(snapshot_.mute)) {
-        result.main = QStringLiteral("MUTE");
-    } else if (snapshot_.levelDB) {
-        result.main = QString::fromStdString(LevelFormatter::signedDB(*snapshot_.levelDB));
-    } else if (snapshot_.levelTapered) {
-        // A taper below 0 (or not a number) counts as 0, one of 1 or more as 0 dB.
-        const double taper = *snapshot_.levelTapered > 0 ? std::min(*snapshot_.levelTapered, 1.0) : 0.0;
-        result.main = QString::fromStdString(LevelFormatter::signedDB(taper * 60 - 60));
-    } else {
-        result.main = emDash();
-    }
-    return result;
-}
+std::optional<double> HUDView::barFraction() const { return content().barFraction(); }
 
-std::optional<double> HUDView::barFraction() const {
-    double fraction = 0;
-    if (snapshot_.levelTapered) fraction = *snapshot_.levelTapered;
-    else if (snapshot_.levelDB) fraction = (*snapshot_.levelDB + 60) / 60;
-    else return std::nullopt;
-    if (fraction >= 1) fraction = 1;
-    if (!(fraction > 0)) return std::nullopt;
-    return fraction;
-}
-
-QColor HUDView::barColour() const {
-    if (isTrue(snapshot_.mute)) return resolved(HUDTokens::red);
-    if (isTrue(snapshot_.dim)) return resolved(HUDTokens::amber);
-    return resolved(HUDTokens::green);
-}
+QColor HUDView::barColour() const { return content().barColour(); }
 
 bool HUDView::hasGlowTip() const {
-    const auto fraction = barFraction();
-    if (!fraction || isTrue(snapshot_.mute)) return false;
-    const double barWidth = std::max(0.0, (width() - 24 * scale() - 2) * *fraction);
+    const HUDContent shown = content();
+    if (!shown.barGlows()) return false;
+    const double barWidth = std::max(0.0, (width() - 24 * scale() - 2) * *shown.barFraction());
     return barWidth > 2;
 }
 
-std::vector<HUDView::Chip> HUDView::chips() const {
-    const std::optional<QString> surround =
-        snapshot_.surroundMode ? std::optional<QString>(QString::fromStdString(*snapshot_.surroundMode)) : std::nullopt;
-    const bool foldsSurround = isTrue(snapshot_.surroundStereoFoldDown) && surround && !surround->isEmpty() &&
-                               *surround != QStringLiteral("STEREO");
-    QString modeText;
-    if (isTrue(snapshot_.mono)) modeText = QStringLiteral("MONO");
-    else if (foldsSurround || !surround) modeText = QStringLiteral("STEREO");
-    else modeText = *surround;
+std::vector<HUDView::Chip> HUDView::chips() const { return content().chips(); }
 
-    const bool altActive = snapshot_.altMonSelection && *snapshot_.altMonSelection >= 1;
-    const QString altText =
-        altActive ? QStringLiteral("ALT ") + QString::number(*snapshot_.altMonSelection) : QStringLiteral("ALT");
-
-    std::vector<Chip> result{
-        {modeText, isTrue(snapshot_.mono) || foldsSurround, resolved(HUDTokens::accent)},
-        {QStringLiteral("DIM"), isTrue(snapshot_.dim), resolved(HUDTokens::amber)},
-        {QStringLiteral("MUTE"), isTrue(snapshot_.mute), resolved(HUDTokens::red)},
-        {altText, altActive, resolved(HUDTokens::accent)},
-    };
-    if (isTrue(snapshot_.talkback)) result.push_back({QStringLiteral("TALK"), true, resolved(HUDTokens::accent)});
-    return result;
-}
-
-QString HUDView::messageText() const { return message_.value_or(QString()).toUpper(); }
+QString HUDView::messageText() const { return content().messageText(); }
 
 double HUDView::messageFontSize() const { return messageFontSizeFor(messageText()); }
 
@@ -275,12 +186,11 @@ QRectF HUDView::chipRowRect() const {
     return QRectF(12 * s, 52 * s, width() - 24 * s, 14 * s);
 }
 
-HUDView::ChipRow HUDView::chipRow() const { return chipRowFor(*this); }
+HUDView::ChipRow HUDView::chipRow() const { return chipRowFor(chips(), *this); }
 
 // Fitting measures the texts at several sizes; most repaints change only the level, so the last fit
 // is kept while the texts, the size, the width, the face and the device's resolution stay the same.
-HUDView::ChipRow HUDView::chipRowFor(const QPaintDevice& device) const {
-    const std::vector<Chip> all = chips();
+HUDView::ChipRow HUDView::chipRowFor(const std::vector<Chip>& all, const QPaintDevice& device) const {
     ChipRowFit fit{{}, scale(), width(), device.logicalDpiY(), chipFont(1).key()};
     for (const Chip& chip : all) fit.texts.push_back(chip.text);
     if (fittedFor_ != fit) {
@@ -350,10 +260,11 @@ void HUDView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF bounds = rect();
-    painter.fillRect(bounds, resolved(HUDTokens::bg));
-    strokeInside(painter, bounds, resolved(HUDTokens::border));
-    if (showsMessage()) paintMessage(painter);
-    else paintState(painter);
+    const HUDContent shown = content();
+    painter.fillRect(bounds, shown.resolved(HUDTokens::bg));
+    strokeInside(painter, bounds, shown.resolved(HUDTokens::border));
+    if (shown.showsMessage()) paintMessage(painter, shown);
+    else paintState(painter, shown);
 }
 
 void HUDView::paintTitle(QPainter& painter, const QString& text) const {
@@ -362,19 +273,18 @@ void HUDView::paintTitle(QPainter& painter, const QString& text) const {
                QPointF(12 * s, 10 * s), text);
 }
 
-void HUDView::paintState(QPainter& painter) const {
+void HUDView::paintState(QPainter& painter, const HUDContent& content) const {
     const double s = scale();
     const double w = width();
-    paintTitle(painter, titleText());
-    paintReadouts(painter);
-    paintBar(painter, QRectF(12 * s, 32 * s, w - 24 * s, 10 * s));
-    paintChips(painter);
+    paintTitle(painter, content.titleText());
+    paintReadouts(painter, content.readout());
+    paintBar(painter, QRectF(12 * s, 32 * s, w - 24 * s, 10 * s), content);
+    paintChips(painter, content.chips());
 }
 
-void HUDView::paintReadouts(QPainter& painter) const {
+void HUDView::paintReadouts(QPainter& painter, const Readout& values) const {
     const double s = scale();
     const double right = width() - 12 * s;
-    const Readout values = readout();
     const QFont main = sizedFor(mainReadoutFont(), 16 * s, *painter.device());
     const double mainWidth = QFontMetricsF(main, painter.device()).horizontalAdvance(values.main);
     drawTextAt(painter, main, values.mainColour, QPointF(right - mainWidth, 8 * s), values.main);
@@ -386,14 +296,14 @@ void HUDView::paintReadouts(QPainter& painter) const {
                *values.secondary);
 }
 
-void HUDView::paintBar(QPainter& painter, const QRectF& rect) const {
+void HUDView::paintBar(QPainter& painter, const QRectF& rect, const HUDContent& content) const {
     painter.fillRect(rect, resolved(HUDTokens::bgRaised));
     strokeInside(painter, rect, resolved(HUDTokens::border));
-    const auto fraction = barFraction();
+    const auto fraction = content.barFraction();
     if (!fraction) return;
     const QRectF bar(rect.left() + 1, rect.top() + 1, std::max(0.0, (rect.width() - 2) * *fraction), rect.height() - 2);
-    painter.fillRect(bar, barColour());
-    if (isTrue(snapshot_.mute) || bar.width() <= 2) return;
+    painter.fillRect(bar, content.barColour());
+    if (!content.barGlows() || bar.width() <= 2) return;
     const QColor green = resolved(HUDTokens::green);
     QColor glow = green;
     glow.setAlphaF(0.4f);
@@ -404,8 +314,8 @@ void HUDView::paintBar(QPainter& painter, const QRectF& rect) const {
     painter.restore();
 }
 
-void HUDView::paintChips(QPainter& painter) const {
-    const ChipRow row = chipRowFor(*painter.device());
+void HUDView::paintChips(QPainter& painter, const std::vector<Chip>& chips) const {
+    const ChipRow row = chipRowFor(chips, *painter.device());
     for (const PlacedChip& placed : row.chips) paintChip(painter, placed, row.chipScale);
 }
 
@@ -426,10 +336,10 @@ void HUDView::paintChip(QPainter& painter, const PlacedChip& placed, double chip
     drawTextAt(painter, font, text, textTopLeft, placed.text);
 }
 
-void HUDView::paintMessage(QPainter& painter) const {
+void HUDView::paintMessage(QPainter& painter, const HUDContent& content) const {
     const double s = scale();
     paintTitle(painter, QStringLiteral("MONITOR"));
-    const QString text = messageText();
+    const QString text = content.messageText();
     const double size = messageFontSizeFor(text);
     const QFont font = sizedFor(displayFont(size, 0.6 * s), size, *painter.device());
     const QFontMetricsF metrics(font, painter.device());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/hud/BlurredShadow.h"
+#include "app/hud/HUDContent.h"
 #include "app/look/HUDAppearance.h"
 #include "app/look/HUDTokens.h"
 #include "app/settings/HUDSize.h"
@@ -24,7 +25,8 @@ class QPainter;
 namespace quillmark {
 
 // Draws the heads-up display: the monitor level as a number and a bar, the monitor switches as a row
-// of chips, or, instead of all that, a short message. It draws only; HUDWindowController carries it.
+// of chips, or, instead of all that, a short message. HUDContent decides what is shown; the view lays it
+// out and paints it, and HUDWindowController carries it.
 // Geometry is in points from the top-left corner, scaled by the HUD size.
 class HUDView : public QWidget {
     Q_OBJECT
@@ -55,17 +57,11 @@ public:
     static double scaleFor(HUDSize size);
     double scale() const { return scaleFor(size_); }
 
-    // What the view decides to draw; painting reads these, and so can tests.
-    struct Readout {
-        QString main;
-        QColor mainColour;
-        std::optional<QString> secondary;  // the compact dB text beside an SPL readout
-    };
-    struct Chip {
-        QString text;
-        bool active = false;
-        QColor colour;
-    };
+    // What the view draws for its state and appearance; painting reads it, and so can tests. The
+    // accessors below read the same content.
+    HUDContent content() const;
+    using Readout = HUDContent::Readout;
+    using Chip = HUDContent::Chip;
     bool showsMessage() const;
     QString titleText() const;
     Readout readout() const;
@@ -107,19 +103,16 @@ private:
     QFont mainReadoutFont() const;
     QFont secondaryReadoutFont() const;
     QFont chipFont(double chipScale) const;
-    QString compactDBText() const;
-    QString splText() const;
-    bool isSPLCase() const;
     double messageFontSizeFor(const QString& text) const;
 
-    void paintState(QPainter& painter) const;
-    void paintMessage(QPainter& painter) const;
+    void paintState(QPainter& painter, const HUDContent& content) const;
+    void paintMessage(QPainter& painter, const HUDContent& content) const;
     void paintTitle(QPainter& painter, const QString& text) const;
-    void paintReadouts(QPainter& painter) const;
-    void paintBar(QPainter& painter, const QRectF& rect) const;
-    void paintChips(QPainter& painter) const;
+    void paintReadouts(QPainter& painter, const Readout& values) const;
+    void paintBar(QPainter& painter, const QRectF& rect, const HUDContent& content) const;
+    void paintChips(QPainter& painter, const std::vector<Chip>& chips) const;
     void paintChip(QPainter& painter, const PlacedChip& placed, double chipScale) const;
-    ChipRow chipRowFor(const QPaintDevice& device) const;
+    ChipRow chipRowFor(const std::vector<Chip>& chips, const QPaintDevice& device) const;
     ChipRow fitChipRow(const std::vector<Chip>& chips, std::vector<QString> texts, const QPaintDevice& device) const;
     void placeChips(ChipRow& row, const std::vector<Chip>& chips, const std::vector<QString>& texts,
                     const std::vector<double>& advances) const;

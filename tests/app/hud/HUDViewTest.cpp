@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QRegion>
 
@@ -433,6 +434,30 @@ TEST_F(HUDChipRowTest, RowClosesUpBeforeItsChipsShrink) {
         EXPECT_NEAR(natural.spacing, 8 * s, 1e-9);
         EXPECT_NEAR(natural.chips.front().box.top(), 52 * s, 1e-9);
         EXPECT_NEAR(natural.chips.front().box.height(), 14 * s, 1e-9);
+    }
+}
+
+// The engine may report a mode text of any length. The old fit measured the text cut at every character
+// from its end: 64 KiB held the main thread for minutes.
+TEST_F(HUDChipRowTest, AHugeModeTextIsFittedFromItsStartAlone) {
+    std::string text;
+    while (text.size() < 64 * 1024) text += "IMMERSIVE 22.2 ";
+    MonitorSnapshot huge = everyChipLit(false);
+    huge.surroundStereoFoldDown = false;
+    huge.surroundMode = text;
+    MonitorSnapshot start = huge;
+    start.surroundMode = text.substr(0, HUDContent::chipTextLimit);
+    for (HUDSize size : {HUDSize::small, HUDSize::large}) {
+        const std::string where = "size " + std::to_string(static_cast<int>(size));
+        QElapsedTimer timer;
+        timer.start();
+        const QImage image = render(size, huge);
+        const HUDView::ChipRow row = view.chipRow();
+        EXPECT_LT(timer.elapsed(), 5000) << where;
+        EXPECT_EQ(view.chips().front().text.toStdString(), *start.surroundMode) << where;
+        EXPECT_TRUE(row.chips.front().text.endsWith(QStringLiteral("\u2026"))) << where;
+        EXPECT_LE(row.chips.back().box.right(), row.row.right() + 1e-9) << where;
+        EXPECT_EQ(image, render(size, start)) << where << ": drawn as its start is";
     }
 }
 
