@@ -13,9 +13,12 @@
 
 int main(int argc, char** argv) {
     // Before anything else: --help, --version and a wrong command line end here, touching no display,
-    // settings or running copy.
-    const auto commandLine = quillmark::CommandLine::parse({argv + 1, argv + argc});
+    // settings or running copy. The arguments are kept whole for an update's relaunch: the
+    // application object takes Qt's own out of argv.
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    const auto commandLine = quillmark::CommandLine::parse(arguments);
     if (const auto status = commandLine.answer(std::cout, std::cerr)) return *status;
+    quillmark::Relaunch::keepArguments(std::move(arguments));
 
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);  // a tray program: closing the meter window is not quitting
