@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/CommandLine.h"
 #include "app/EnginePortOption.h"
 #include "app/QuitOnSignal.h"
 #include "platform/updater/Relaunch.h"
@@ -6,24 +7,30 @@
 #include <QApplication>
 #include <QTimer>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <iostream>
 
 int main(int argc, char** argv) {
+    // Before anything else: --help, --version and a wrong command line end here, touching no display,
+    // settings or running copy. The arguments are kept whole for an update's relaunch: the
+    // application object takes Qt's own out of argv.
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    const auto commandLine = quillmark::CommandLine::parse(arguments);
+    if (const auto status = commandLine.answer(std::cout, std::cerr)) return *status;
+    quillmark::Relaunch::keepArguments(std::move(arguments));
+
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);  // a tray program: closing the meter window is not quitting
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
     int status = 0;
     {
         quillmark::AppDelegate::Options options;
         options.enginePort = quillmark::EnginePortOption::resolve(
-            arguments, std::getenv(quillmark::EnginePortOption::environmentVariable));
+            commandLine.ownOptions(), std::getenv(quillmark::EnginePortOption::environmentVariable));
         quillmark::AppDelegate delegate(options);
         quillmark::QuitOnSignal quitOnSignal;
         // For tests: "--ignore-sigterm" makes a copy that refuses the quit request a newer copy sends.
-        if (std::find(arguments.begin(), arguments.end(), "--ignore-sigterm") != arguments.end())
-            std::signal(SIGTERM, SIG_IGN);
+        if (commandLine.ignoresSigterm()) std::signal(SIGTERM, SIG_IGN);
         QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] { delegate.applicationWillTerminate(); });
         QTimer::singleShot(0, [&] { delegate.applicationDidFinishLaunching(); });
         status = app.exec();

@@ -5,7 +5,6 @@
 #include "log/SystemLog.h"
 #include "platform/updater/Relaunch.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QStandardPaths>
 
@@ -16,13 +15,11 @@ bool configured(const std::string& feed, const std::string& key) {
     return !feed.empty() && feed.find("CHANGE-ME") == std::string::npos && !key.empty();
 }
 
-// After a clean shutdown the replaced AppImage, `program`, runs again with this run's arguments.
+// After a clean shutdown the replaced AppImage, `program`, runs again with this run's arguments as
+// main kept them: QCoreApplication::arguments() has lost Qt's own (-platform xcb, say).
 void relaunchAfterExit(const std::string& program) {
     if (program.empty()) return;
-    std::vector<std::string> arguments;
-    const QStringList all = QCoreApplication::arguments();
-    for (qsizetype i = 1; i < all.size(); ++i) arguments.push_back(all[i].toStdString());
-    Relaunch::requestAfterExit(program, std::move(arguments));
+    Relaunch::requestAfterExit(program, Relaunch::keptArguments());
     ApplicationQuit::request();
 }
 

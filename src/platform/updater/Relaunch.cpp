@@ -21,7 +21,16 @@ std::optional<Request>& pending() {
     return request;
 }
 
+std::vector<std::string>& kept() {
+    static std::vector<std::string> arguments;
+    return arguments;
+}
+
 }  // namespace
+
+void Relaunch::keepArguments(std::vector<std::string> arguments) { kept() = std::move(arguments); }
+
+const std::vector<std::string>& Relaunch::keptArguments() { return kept(); }
 
 void Relaunch::requestAfterExit(std::string program, std::vector<std::string> arguments) {
     pending() = Request{std::move(program), std::move(arguments)};
