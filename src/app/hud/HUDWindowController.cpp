@@ -12,8 +12,11 @@ namespace quillmark {
 
 namespace {
 
+// Out of the window manager's hands (override-redirect on X11), as on-screen displays are: a manager
+// would frame it, and its frame takes the clicks that the window itself lets through.
 constexpr Qt::WindowFlags kHUDWindowFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                                            Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus;
+                                            Qt::X11BypassWindowManagerHint | Qt::WindowTransparentForInput |
+                                            Qt::WindowDoesNotAcceptFocus;
 
 std::unique_ptr<QWidget> makeWindow() {
     auto window = std::make_unique<QWidget>(nullptr, kHUDWindowFlags);
@@ -90,7 +93,8 @@ void HUDWindowController::applyAppearance(HUDAppearance appearance) {
 }
 
 // Full opacity at once when on screen (this also ends a running fade-out), else a fade-in; then a
-// fresh hide.
+// fresh hide. Raised on every show: a window the user raised meanwhile (the meter window, which is
+// kept above too) would otherwise cover it.
 void HUDWindowController::bringIn() {
     positionOnPrimaryScreen();
     if (window_->isVisible()) {
@@ -99,9 +103,9 @@ void HUDWindowController::bringIn() {
     } else {
         window_->setWindowOpacity(0.0);
         window_->show();
-        window_->raise();
         fade_->start(1.0, fadeInDuration);
     }
+    window_->raise();
     scheduleHide();
 }
 

@@ -23,7 +23,8 @@ namespace quillmark {
 
 // Owns the HUD window: undecorated, always on top, click-through and never focused, in the top-right
 // corner of the primary screen, on every workspace and out of the taskbar, the pager and the window
-// cycle. It fades in on every show, stays for the display time and fades out; the hide and the fades
+// cycle. No window manager frames it (override-redirect), so clicks reach the window below; every show
+// raises it. It fades in on every show, stays for the display time and fades out; the hide and the fades
 // run on the given main queue.
 class HUDWindowController {
 public:
