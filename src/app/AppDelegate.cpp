@@ -319,6 +319,17 @@ void AppDelegate::toggleMeters() {
 
 bool AppDelegate::isMetersVisible() const { return meterWindow_ && meterWindow_->isOnScreen(); }
 
+// A window opened before launch has finished (Ctrl+, in an early window) may record before the
+// hotkeys exist: there is nothing to suspend then.
+HotkeySuspension AppDelegate::hotkeySuspension() {
+    return {weakly([this] {
+                if (hotkeys_) hotkeys_->suspend();
+            }),
+            weakly([this] {
+                if (hotkeys_) hotkeys_->resume();
+            })};
+}
+
 // MARK: updates
 
 std::unique_ptr<UpdaterController> AppDelegate::makeUpdater() {
@@ -371,11 +382,8 @@ void AppDelegate::showPreferences() {
     loginItem_.refresh();
     if (!preferencesWindow_) {
         // While a shortcut field records, a combination already bound must reach it, not fire.
-        preferencesWindow_ = std::make_unique<PreferencesWindowController>(*prefs_, state_, loginItem_, queue_,
-                                                                           weakly([this](bool recording) {
-                                                                               if (recording) hotkeys_->suspend();
-                                                                               else hotkeys_->resume();
-                                                                           }));
+        preferencesWindow_ =
+            std::make_unique<PreferencesWindowController>(*prefs_, state_, loginItem_, queue_, hotkeySuspension());
         WindowShortcuts::installPreferences(preferencesWindow_->window(), weakly([this] { showPreferences(); }));
     }
     // Before launch has finished (Ctrl+, in an early window) there are no hotkeys yet.

@@ -5,6 +5,7 @@
 #include "app/hotkeys/HotkeyAction.h"
 #include "app/hotkeys/HotkeyBinding.h"
 #include "app/hotkeys/HotkeyPhase.h"
+#include "app/hotkeys/HotkeySuspension.h"
 #include "app/look/HUDAppearance.h"
 #include "app/monitor/MonitorSettings.h"
 #include "app/services/LoginItemController.h"
@@ -155,6 +156,8 @@ private:
     std::unique_ptr<UpdaterController> makeUpdater();
     void toggleMeters();
     bool isMetersVisible() const;
+    // What the preferences window's shortcut fields pause while they record: the global hotkeys.
+    HotkeySuspension hotkeySuspension();
 
     // Wraps `work` so that it does nothing once the delegate is gone (it holds the delegate weakly).
     template <class Work>
