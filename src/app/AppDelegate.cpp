@@ -4,7 +4,8 @@
 
 #include "app/shell/ApplicationQuit.h"
 #include "app/DocumentOpener.h"
-#include "app/monitor/MonitorControl.h"
+#include "app/DesktopMonitorDisplay.h"
+#include "app/monitor/MonitorController.h"
 #include "app/QtMainQueue.h"
 #include "app/shell/WindowShortcuts.h"
 #include "app/dialogs/AboutWindowController.h"
@@ -36,8 +37,6 @@ namespace quillmark {
 
 namespace {
 
-const QString kOfflineMessage = QStringLiteral("No Interface Detected");
-
 // The X server lets a killed client's grabs go only once it has noticed the closed connection, which
 // may come after the process is gone: a refused grab is tried again for a while.
 constexpr int kRefusedHotkeyRetries = 20;
@@ -47,6 +46,18 @@ std::int64_t highestMeterIndex(const std::vector<MeterChannelDefinition>& channe
     std::int64_t highest = -1;
     for (const auto& channel : channels) highest = std::max(highest, channel.meterIndex);
     return highest;
+}
+
+// The settings the monitor's behaviour reads, as the preferences hold them at each read.
+MonitorSettings monitorSettingsOf(const PreferencesStore& prefs) {
+    MonitorSettings settings;
+    settings.volumeStepFineDB = [&prefs] { return prefs.volumeStepFineDB.value(); };
+    settings.volumeStepCoarseDB = [&prefs] { return prefs.volumeStepCoarseDB.value(); };
+    settings.referenceLevels = [&prefs] { return prefs.referenceLevels.value(); };
+    settings.splReadoutEnabled = [&prefs] { return prefs.splReadoutEnabled.value(); };
+    settings.splReferenceAt0dBFS = [&prefs] { return prefs.splReferenceAt0dBFS.value(); };
+    settings.hudAppearance = [&prefs] { return prefs.hudAppearance.value(); };
+    return settings;
 }
 
 }  // namespace
@@ -83,7 +94,7 @@ AppDelegate::AppDelegate(Options options)
       crashReporter_(options.crashReporter ? *options.crashReporter : CrashReporter::shared()),
       client_(MixerEngineClient::defaultHost, options.enginePort.value_or(MixerEngineClient::defaultPort),
               MixerEngineClient::Timing{}, &CrashReporter::prepareThread),
-      prefs_(std::make_unique<PreferencesStore>(defaults_)),
+      prefs_(std::make_unique<PreferencesStore>(defaults_)), monitorSettings_(monitorSettingsOf(*prefs_)),
       updater_(options.updater ? options.updater(queue_, defaults_) : makeUpdater()), meterStore_(queue_),
       observations_(std::make_unique<Observations>()) {}
 
@@ -118,7 +129,6 @@ void AppDelegate::finishLaunch() {
     hud_ = std::make_unique<HUDWindowController>(queue_);
     hud_->applyDisplayTime(prefs_->hudDurationSeconds.value());
     hud_->applySize(prefs_->hudSize.value());
-    control_ = std::make_unique<MonitorControl>(client_, state_, monitorPaths_);
     hotkeys_ = std::make_unique<HotkeyService>(makeShortcuts_());
     meterWindow_ = std::make_unique<MeterWindowController>(meterStore_, defaults_, queue_);
     meterSubscriber_ = std::make_unique<MeterSubscriptionManager>(client_, queue_, monitorPaths_.crOutputBase);
@@ -141,6 +151,9 @@ void AppDelegate::finishLaunch() {
         prefs_->hudDurationSeconds, weakly([this](double seconds) { hud_->applyDisplayTime(seconds); }));
 
     statusBar_ = std::make_unique<StatusBarController>(statusBarCallbacks());
+    monitorDisplay_ = std::make_unique<DesktopMonitorDisplay>(*hud_, *statusBar_, weakly([this] { relayMeters(); }));
+    monitor_ = std::make_unique<MonitorController>(client_, state_, meterStore_, monitorPaths_, queue_,
+                                                   monitorSettings_, *monitorDisplay_);
     installMainMenu();
     startUpdater();
     armApp();
@@ -171,7 +184,7 @@ void AppDelegate::armApp() {
 
 void AppDelegate::registerHotkeys(const HotkeyBindings& bindings) {
     // The release of a key held across a re-apply never arrives, so the talkback hold ends here instead.
-    if (talkback_.isPressed()) endTalkbackHold();
+    monitor_->cancelTalkbackHold();
     hotkeys_->unregisterAll();
     for (HotkeyAction action : allHotkeyActions) {
         auto binding = bindings.find(action);
@@ -181,7 +194,7 @@ void AppDelegate::registerHotkeys(const HotkeyBindings& bindings) {
 
 void AppDelegate::applyHUDSize(HUDSize size) {
     hud_->applySize(size);
-    showHUD(state_.snapshot(), MonitorEvent::level, std::nullopt);
+    monitor_->showState();
 }
 
 void AppDelegate::applyAppearance(HUDAppearance appearance) {
@@ -219,7 +232,7 @@ void AppDelegate::applyChannelOrder(MeterChannelOrder order) {
 void AppDelegate::wireStreams() {
     stateStream_ =
         client_.states(queue_, weakly([this](MixerEngineClient::ConnectionState state) { handleState(state); }));
-    frameStream_ = client_.frames(queue_, weakly([this](MixerFrame frame) { handleFrame(frame); }));
+    frameStream_ = client_.frames(queue_, weakly([this](MixerFrame frame) { monitor_->handleFrame(frame); }));
 }
 
 void AppDelegate::handleState(const MixerEngineClient::ConnectionState& state) {
@@ -227,7 +240,7 @@ void AppDelegate::handleState(const MixerEngineClient::ConnectionState& state) {
     statusBar_->interfaceOnline.reset();
     statusBar_->updateConnectionTitle();
     const bool ready = state.kind() == MixerEngineClient::ConnectionState::Kind::ready;
-    control_->setConnectionReady(ready);
+    monitor_->control().setConnectionReady(ready);
     if (!ready) return;
     queue_.post(weakly([this] { handleConnection(); }));
     if (pendingAutoShowMeters_) {
@@ -244,7 +257,7 @@ void AppDelegate::handleConnection() {
 void AppDelegate::subscribeMonitor(const std::optional<MonitorPaths>& discovered) {
     if (discovered) {
         monitorPaths_ = *discovered;
-        control_->setPaths(monitorPaths_);
+        monitor_->control().setPaths(monitorPaths_);
         meterSubscriber_->outputBase = monitorPaths_.crOutputBase;
         SystemLog::write("Quillmark: discovered Control Room output at " + monitorPaths_.crOutputBase);
     } else {
@@ -262,115 +275,16 @@ void AppDelegate::resubscribeMeters() {
     meterSubscriber_->ensureSubscribed(count - 1);
 }
 
-void AppDelegate::handleFrame(const MixerFrame& frame) {
-    const auto event = state_.apply(frame, monitorPaths_);
-    if (!event) {
-        meterStore_.apply(frame, monitorPaths_.crOutputBase);
-        return;
-    }
-    handleMonitorEvent(*event);
-}
+// MARK: monitor
 
-void AppDelegate::handleMonitorEvent(const MonitorEvent& event) {
-    const MonitorSnapshot& snapshot = state_.snapshot();
-    if (event.kind() == MonitorEvent::deviceOnline) {
-        statusBar_->interfaceOnline = snapshot.deviceOnline;
-        statusBar_->updateConnectionTitle();
-        return;
-    }
-    if (snapshot.deviceOnline == false) {
-        showOffline();
-        return;
-    }
-    const auto shown = pendingRecall_.decide(event.kind() == MonitorEvent::level, snapshot.levelDB, queue_.now());
-    MonitorSnapshot displayed = snapshot;
-    displayed.levelDB = shown.levelDB;
-    showHUD(displayed, event, shown.label);
-    if (event.kind() == MonitorEvent::surround) {
-        applyChannelOrder(prefs_->meterChannelOrder.value());
-        meterWindow_->setSurroundMode(state_.snapshot().surroundMode);
-    }
-}
+void AppDelegate::handleHotkey(HotkeyAction action, HotkeyPhase phase) { monitor_->handleHotkey(action, phase); }
+void AppDelegate::handleTalkbackHotkey(HotkeyPhase phase) { monitor_->handleTalkbackHotkey(phase); }
+void AppDelegate::recallReference(int index) { monitor_->recallReference(index); }
+const PendingRecall& AppDelegate::pendingRecall() const { return monitor_->pendingRecall(); }
 
-// MARK: hotkeys
-
-void AppDelegate::handleHotkey(HotkeyAction action, HotkeyPhase phase) {
-    const MonitorSnapshot& snapshot = state_.snapshot();
-    const bool offline = snapshot.deviceOnline == false;
-    if (offline && phase == HotkeyPhase::pressed) {
-        showOffline();
-        return;
-    }
-    // A talkback release ends its hold even while offline, or the HUD would stay pinned.
-    if (action == HotkeyAction::talkback) {
-        handleTalkbackHotkey(phase);
-        return;
-    }
-    if (offline || phase == HotkeyPhase::released) return;
-    switch (action) {
-    case HotkeyAction::mute: control_->toggle(control_->paths().mute.base(), snapshot.mute); break;
-    case HotkeyAction::dim: control_->toggle(control_->paths().dim.base(), snapshot.dim); break;
-    case HotkeyAction::surround: control_->sendFoldDown(false, false); break;
-    case HotkeyAction::stereo: control_->sendFoldDown(true, false); break;
-    case HotkeyAction::mono: control_->sendFoldDown(true, true); break;
-    case HotkeyAction::volumeUpFine: control_->adjustLevel(prefs_->volumeStepFineDB.value()); break;
-    case HotkeyAction::volumeUpCoarse: control_->adjustLevel(prefs_->volumeStepCoarseDB.value()); break;
-    case HotkeyAction::volumeDownFine: control_->adjustLevel(-prefs_->volumeStepFineDB.value()); break;
-    case HotkeyAction::volumeDownCoarse: control_->adjustLevel(-prefs_->volumeStepCoarseDB.value()); break;
-    case HotkeyAction::recallReference1: recallReference(0); break;
-    case HotkeyAction::recallReference2: recallReference(1); break;
-    case HotkeyAction::recallReference3: recallReference(2); break;
-    case HotkeyAction::talkback: break;
-    }
-}
-
-void AppDelegate::handleTalkbackHotkey(HotkeyPhase phase) {
-    if (phase == HotkeyPhase::pressed) {
-        const bool switchOn = talkback_.press(queue_.now(), state_.snapshot().talkback == true);
-        hud_->setHeld(true);
-        if (switchOn) control_->setTalkback(true);
-        return;
-    }
-    endTalkbackHold();
-}
-
-void AppDelegate::endTalkbackHold() {
-    const bool switchOff = talkback_.release(queue_.now());
-    hud_->setHeld(false);
-    if (switchOff && state_.snapshot().deviceOnline != false) control_->setTalkback(false);
-}
-
-void AppDelegate::recallReference(int index) {
-    const auto levels = prefs_->referenceLevels.value();
-    if (index < 0 || static_cast<std::size_t>(index) >= levels.size()) return;
-    const ReferenceLevel& reference = levels[static_cast<std::size_t>(index)];
-    if (!reference.level) return;
-    const MonitorSnapshot& snapshot = state_.snapshot();
-    if (snapshot.deviceOnline == false) {
-        showOffline();
-        return;
-    }
-    // The level the control writes, so the HUD never shows one that was not sent.
-    const double target = MonitorControl::clamp(*reference.level);
-    const bool landed = PendingRecall::hasLanded(snapshot.levelDB, target);
-    control_->setLevel(target);
-    pendingRecall_.record(reference.label, target, queue_.now(), landed);
-    if (landed) showHUD(state_.snapshot(), MonitorEvent::level, reference.label);
-}
-
-// MARK: HUD
-
-void AppDelegate::showHUD(const MonitorSnapshot& snapshot, const MonitorEvent& event,
-                          const std::optional<std::string>& referenceLabel) {
-    std::optional<QString> label;
-    if (referenceLabel) label = QString::fromStdString(*referenceLabel);
-    hud_->show(snapshot, event, splReference(), prefs_->hudAppearance.value(), label);
-}
-
-void AppDelegate::showOffline() { hud_->showMessage(kOfflineMessage, prefs_->hudAppearance.value()); }
-
-double AppDelegate::splReference() const {
-    return prefs_->splReadoutEnabled.value() ? prefs_->splReferenceAt0dBFS.value() : 0.0;
+void AppDelegate::relayMeters() {
+    applyChannelOrder(prefs_->meterChannelOrder.value());
+    meterWindow_->setSurroundMode(state_.snapshot().surroundMode);
 }
 
 // MARK: tray menu
@@ -392,7 +306,8 @@ StatusBarController::Callbacks AppDelegate::statusBarCallbacks() {
     callbacks.referenceLevels =
         guard_.wrap([this] { return prefs_->referenceLevels.value(); }, std::vector<ReferenceLevel>{});
     callbacks.onRecallReference = weakly([this](int index) { recallReference(index); });
-    callbacks.splReferenceAt0dBFS = guard_.wrap([this] { return splReference(); }, 0.0);
+    // Asked for as the tray's menu is first built, before the monitor's controller exists.
+    callbacks.splReferenceAt0dBFS = guard_.wrap([this] { return monitorSettings_.splReference(); }, 0.0);
     return callbacks;
 }
 
@@ -403,6 +318,17 @@ void AppDelegate::toggleMeters() {
 }
 
 bool AppDelegate::isMetersVisible() const { return meterWindow_ && meterWindow_->isOnScreen(); }
+
+// A window opened before launch has finished (Ctrl+, in an early window) may record before the
+// hotkeys exist: there is nothing to suspend then.
+HotkeySuspension AppDelegate::hotkeySuspension() {
+    return {weakly([this] {
+                if (hotkeys_) hotkeys_->suspend();
+            }),
+            weakly([this] {
+                if (hotkeys_) hotkeys_->resume();
+            })};
+}
 
 // MARK: updates
 
@@ -456,11 +382,8 @@ void AppDelegate::showPreferences() {
     loginItem_.refresh();
     if (!preferencesWindow_) {
         // While a shortcut field records, a combination already bound must reach it, not fire.
-        preferencesWindow_ = std::make_unique<PreferencesWindowController>(*prefs_, state_, loginItem_, queue_,
-                                                                           weakly([this](bool recording) {
-                                                                               if (recording) hotkeys_->suspend();
-                                                                               else hotkeys_->resume();
-                                                                           }));
+        preferencesWindow_ =
+            std::make_unique<PreferencesWindowController>(*prefs_, state_, loginItem_, queue_, hotkeySuspension());
         WindowShortcuts::installPreferences(preferencesWindow_->window(), weakly([this] { showPreferences(); }));
     }
     // Before launch has finished (Ctrl+, in an early window) there are no hotkeys yet.

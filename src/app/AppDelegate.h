@@ -2,11 +2,12 @@
 
 #include "app/FirstRunQuestion.h"
 #include "app/monitor/PendingRecall.h"
-#include "app/monitor/TalkbackLatch.h"
 #include "app/hotkeys/HotkeyAction.h"
 #include "app/hotkeys/HotkeyBinding.h"
 #include "app/hotkeys/HotkeyPhase.h"
+#include "app/hotkeys/HotkeySuspension.h"
 #include "app/look/HUDAppearance.h"
+#include "app/monitor/MonitorSettings.h"
 #include "app/services/LoginItemController.h"
 #include "app/updates/UpdaterController.h"
 #include "app/settings/HUDSize.h"
@@ -16,9 +17,7 @@
 #include "core/MeterChannelOrder.h"
 #include "core/MeterStore.h"
 #include "core/MixerEngineClient.h"
-#include "core/MonitorEvent.h"
 #include "core/MonitorPaths.h"
-#include "core/MonitorSnapshot.h"
 #include "core/MonitorStateStore.h"
 #include "platform/processes/RunningCopies.h"
 #include "platform/shortcuts/GlobalShortcuts.h"
@@ -37,14 +36,15 @@ class HUDWindowController;
 class HotkeyService;
 class MeterSubscriptionManager;
 class MeterWindowController;
-class MonitorControl;
+class MonitorController;
+class MonitorDisplay;
 class PreferencesStore;
 class PreferencesWindowController;
 class UserDefaults;
 
 // The application delegate: owns every long-lived object and wires them together. Start-up and
-// arming, the state and frame loops, hotkey dispatch with talkback and reference recall, shut-down.
-// Main thread only.
+// arming, the state and frame loops, shut-down. What a frame, a hotkey or a recall does is the
+// MonitorController's; the delegate hands them on. Main thread only.
 class AppDelegate {
 public:
     struct Options {
@@ -135,33 +135,29 @@ public:
     AboutWindowController* aboutWindow() { return aboutWindow_.get(); }
     // Nothing until the preferences are first shown.
     PreferencesWindowController* preferencesWindow() { return preferencesWindow_.get(); }
-    const PendingRecall& pendingRecall() const { return pendingRecall_; }
+    const PendingRecall& pendingRecall() const;
     bool isArmed() const { return armed_; }
 
 private:
     class Observations;
 
     void handleState(const MixerEngineClient::ConnectionState& state);
-    void handleFrame(const MixerFrame& frame);
-    void handleMonitorEvent(const MonitorEvent& event);
     void subscribeMonitor(const std::optional<MonitorPaths>& discovered);
     void resubscribeMeters();
     void registerHotkeys(const HotkeyBindings& bindings);
-    // What a talkback release does: unpins the HUD and, unless the interface is offline, writes the switch.
-    void endTalkbackHold();
     // Grabs again what the older copies held, and tries those still refused again a little later.
     void retryRefusedHotkeys(int retriesLeft);
     void applyHUDSize(HUDSize size);
     void applyAppearance(HUDAppearance appearance);
-    void showHUD(const MonitorSnapshot& snapshot, const MonitorEvent& event,
-                 const std::optional<std::string>& referenceLabel);
-    void showOffline();
-    double splReference() const;
+    // A new surround mode: the meters' channels and header follow it.
+    void relayMeters();
     StatusBarController::Callbacks statusBarCallbacks();
     // The updater with the update dialogs, configured from Info.json.
     std::unique_ptr<UpdaterController> makeUpdater();
     void toggleMeters();
     bool isMetersVisible() const;
+    // What the preferences window's shortcut fields pause while they record: the global hotkeys.
+    HotkeySuspension hotkeySuspension();
 
     // Wraps `work` so that it does nothing once the delegate is gone (it holds the delegate weakly).
     template <class Work>
@@ -180,23 +176,23 @@ private:
     MonitorStateStore state_;
     MonitorPaths monitorPaths_ = MonitorPaths::apolloX8();
     std::unique_ptr<PreferencesStore> prefs_;
+    MonitorSettings monitorSettings_;
     LoginItemController loginItem_;
-    PendingRecall pendingRecall_;
     bool pendingAutoShowMeters_ = false;
     std::unique_ptr<HUDWindowController> hud_;
     std::unique_ptr<StatusBarController> statusBar_;
-    std::unique_ptr<MonitorControl> control_;
     std::unique_ptr<HotkeyService> hotkeys_;
     std::unique_ptr<UpdaterController> updater_;
     MeterStore meterStore_;
     std::unique_ptr<MeterWindowController> meterWindow_;
     std::unique_ptr<MeterSubscriptionManager> meterSubscriber_;
+    std::unique_ptr<MonitorDisplay> monitorDisplay_;
+    std::unique_ptr<MonitorController> monitor_;
     std::unique_ptr<AboutWindowController> aboutWindow_;
     std::unique_ptr<Observations> observations_;
     std::unique_ptr<PreferencesWindowController> preferencesWindow_;
     bool armed_ = false;
     bool streamsWired_ = false;
-    TalkbackLatch talkback_;
 
     MixerEngineClient::Stream stateStream_;
     MixerEngineClient::Stream frameStream_;

@@ -6,10 +6,12 @@
 
 #include <QEvent>
 
+#include <utility>
+
 namespace quillmark {
 
-HotkeysSection::HotkeysSection(PreferencesStore& store, QWidget* parent)
-    : SectionBox(QStringLiteral("Hotkeys"), parent) {
+HotkeysSection::HotkeysSection(PreferencesStore& store, HotkeySuspension suspension, QWidget* parent)
+    : SectionBox(QStringLiteral("Hotkeys"), parent), suspension_(std::move(suspension)) {
     for (HotkeyAction action : allHotkeyActions) {
         if (action == HotkeyAction::volumeUpFine || action == HotkeyAction::recallReference1)
             addContent(new HorizontalRule);
@@ -51,7 +53,8 @@ bool HotkeysSection::event(QEvent* event) {
 void HotkeysSection::recordingChanged(bool recording) {
     const int before = recordings_;
     recordings_ += recording ? 1 : -1;
-    if ((before == 0) != (recordings_ == 0) && onRecordingChanged) onRecordingChanged(recordings_ > 0);
+    if (before == 0 && recordings_ > 0 && suspension_.suspend) suspension_.suspend();
+    if (before > 0 && recordings_ == 0 && suspension_.resume) suspension_.resume();
 }
 
 }  // namespace quillmark

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/hotkeys/HotkeyAction.h"
+#include "app/hotkeys/HotkeySuspension.h"
 #include "app/preferences/kit/SectionBox.h"
 
 #include <functional>
@@ -14,16 +15,14 @@ class HotkeyRow;
 class PreferencesStore;
 
 // The "Hotkeys" section: one HotkeyRow per action in case order, in three groups (monitor switches,
-// volume steps, recalls) parted by rules. It tells when the first of its shortcut fields starts
-// recording and when the last one stops, and marks the bindings another program holds. A recording
-// ends when the window loses the activation (a click on the desktop or another program). Main thread
-// only.
+// volume steps, recalls) parted by rules. It suspends the global hotkeys when the first of its shortcut
+// fields starts recording and resumes them when the last one stops, and marks the bindings another
+// program holds. A recording ends when the window loses the activation (a click on the desktop or
+// another program). Main thread only.
 class HotkeysSection : public SectionBox {
 public:
-    explicit HotkeysSection(PreferencesStore& store, QWidget* parent = nullptr);
+    HotkeysSection(PreferencesStore& store, HotkeySuspension suspension, QWidget* parent = nullptr);
 
-    // With true when the first field starts recording, with false when the last one stops.
-    std::function<void(bool)> onRecordingChanged;
     // Called when a row's notice comes, changes or goes.
     std::function<void()> onNoticesChanged;
 
@@ -45,6 +44,7 @@ private:
     void recordingChanged(bool recording);
 
     std::map<HotkeyAction, HotkeyRow*> rows_;  // children of this section
+    HotkeySuspension suspension_;
     int recordings_ = 0;
 };
 

@@ -22,6 +22,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace quillmark {
 
 namespace {
@@ -63,10 +65,11 @@ QWidget* vertical(QWidget* parent, const std::vector<QWidget*>& widgets, int spa
 }  // namespace
 
 PreferencesView::PreferencesView(PreferencesStore& store, LoginItemController& loginItem,
-                                 MonitorStateStore& monitorStore, MainQueue& queue, QWidget* parent)
+                                 MonitorStateStore& monitorStore, MainQueue& queue, HotkeySuspension suspension,
+                                 QWidget* parent)
     : VellWidget(parent), store_(store), loginItem_(loginItem), monitorStore_(monitorStore), queue_(queue) {
     setFixedWidth(static_cast<int>(contentWidth));
-    build();
+    build(std::move(suspension));
     render();
     observeStore();
 }
@@ -79,7 +82,7 @@ PreferencesView::~PreferencesView() {
 
 // MARK: layout
 
-void PreferencesView::build() {
+void PreferencesView::build(HotkeySuspension suspension) {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(static_cast<int>(sidePadding), static_cast<int>(topPadding), static_cast<int>(sidePadding),
                              static_cast<int>(sidePadding));
@@ -88,7 +91,7 @@ void PreferencesView::build() {
     auto* columns = new QHBoxLayout;
     columns->setSpacing(static_cast<int>(columnSpacing));
     const int sectionSpacing = static_cast<int>(columnSpacing);
-    columns->addWidget(vertical(this, {startupSection(), hotkeysSection()}, sectionSpacing), 1);
+    columns->addWidget(vertical(this, {startupSection(), hotkeysSection(std::move(suspension))}, sectionSpacing), 1);
     columns->addWidget(vertical(this,
                                 {hudSection(), volumeStepSection(), referenceLevelsSection(), metersSection(),
                                  splSection(), updatesSection(), privacySection()},
@@ -143,11 +146,8 @@ QWidget* PreferencesView::startupSection() {
     return section;
 }
 
-QWidget* PreferencesView::hotkeysSection() {
-    hotkeys_ = new HotkeysSection(store_, this);
-    hotkeys_->onRecordingChanged = [this](bool recording) {
-        if (onRecordingChanged) onRecordingChanged(recording);
-    };
+QWidget* PreferencesView::hotkeysSection(HotkeySuspension suspension) {
+    hotkeys_ = new HotkeysSection(store_, std::move(suspension), this);
     hotkeys_->onNoticesChanged = [this] {
         if (onContentHeightChanged) onContentHeightChanged();
     };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/hotkeys/HotkeyAction.h"
+#include "app/hotkeys/HotkeySuspension.h"
 #include "app/preferences/HotkeyRow.h"
 #include "app/preferences/kit/VellWidget.h"
 #include "base/ObservationToken.h"
@@ -44,12 +45,11 @@ public:
     static constexpr double stackSpacing = 16;
     static constexpr double columnSpacing = 14;
 
+    // The hotkeys section suspends the global hotkeys through `suspension` while a shortcut field records.
     PreferencesView(PreferencesStore& store, LoginItemController& loginItem, MonitorStateStore& monitorStore,
-                    MainQueue& queue, QWidget* parent = nullptr);
+                    MainQueue& queue, HotkeySuspension suspension = {}, QWidget* parent = nullptr);
     ~PreferencesView() override;
 
-    // With true when the first shortcut field starts recording, with false when the last one stops.
-    std::function<void(bool)> onRecordingChanged;
     // Called when the content's fitting height may have changed other than by the SPL switch (a
     // hotkey row's notice came or went).
     std::function<void()> onContentHeightChanged;
@@ -72,9 +72,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void build();
+    void build(HotkeySuspension suspension);
     QWidget* startupSection();
-    QWidget* hotkeysSection();
+    QWidget* hotkeysSection(HotkeySuspension suspension);
     QWidget* hudSection();
     QWidget* volumeStepSection();
     QWidget* referenceLevelsSection();

@@ -16,17 +16,17 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace quillmark {
 
 PreferencesWindowController::PreferencesWindowController(PreferencesStore& store, MonitorStateStore& monitorStore,
                                                          LoginItemController& loginItem, MainQueue& queue,
-                                                         std::function<void(bool)> onRecordingChanged)
+                                                         HotkeySuspension suspension)
     : window_(std::make_unique<QWidget>(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                                                      Qt::WindowMinimizeButtonHint)),
-      scrollArea_(new VellScrollArea(window_.get())), view_(new PreferencesView(store, loginItem, monitorStore, queue)),
-      queue_(queue) {
-    view_->onRecordingChanged = std::move(onRecordingChanged);
+      scrollArea_(new VellScrollArea(window_.get())),
+      view_(new PreferencesView(store, loginItem, monitorStore, queue, std::move(suspension))), queue_(queue) {
     view_->onContentHeightChanged = [this] { queue_.post(guard_.wrap([this] { resizeToFit(); })); };
     window_->setWindowTitle(QStringLiteral("Quillmark Preferences"));
     window_->setObjectName(QStringLiteral("preferencesWindow"));

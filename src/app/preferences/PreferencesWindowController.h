@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/hotkeys/HotkeySuspension.h"
 #include "app/look/HUDAppearance.h"
 #include "base/ObservationToken.h"
 #include "base/WeakGuard.h"
@@ -7,7 +8,6 @@
 #include <QMargins>
 #include <QRect>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,10 +34,9 @@ public:
     // What the window manager's frame is taken to be until it tells: a tall title bar.
     static constexpr QMargins estimatedFrame{4, 40, 4, 4};
 
-    // `onRecordingChanged` hears when shortcut recording starts (true) and when the last one ends.
+    // The global hotkeys are suspended through `suspension` while a shortcut field records.
     PreferencesWindowController(PreferencesStore& store, MonitorStateStore& monitorStore,
-                                LoginItemController& loginItem, MainQueue& queue,
-                                std::function<void(bool)> onRecordingChanged = {});
+                                LoginItemController& loginItem, MainQueue& queue, HotkeySuspension suspension = {});
     ~PreferencesWindowController();
     PreferencesWindowController(const PreferencesWindowController&) = delete;
     PreferencesWindowController& operator=(const PreferencesWindowController&) = delete;

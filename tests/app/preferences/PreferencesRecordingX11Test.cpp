@@ -82,11 +82,9 @@ protected:
         bindingsObservation = ChangedValues::observe<HotkeyBindings>(
             harness.store.bindings, [this](const HotkeyBindings& bindings) { applyBindings(*service, bindings); });
         harness.store.bindings.set({{HotkeyAction::volumeUpCoarse, altF12}, {HotkeyAction::recallReference3, plainF1}});
-        controller = std::make_unique<PreferencesWindowController>(harness.store, harness.monitor, harness.loginItem,
-                                                                   harness.queue, [this](bool recording) {
-                                                                       if (recording) service->suspend();
-                                                                       else service->resume();
-                                                                   });
+        controller = std::make_unique<PreferencesWindowController>(
+            harness.store, harness.monitor, harness.loginItem, harness.queue,
+            HotkeySuspension{[this] { service->suspend(); }, [this] { service->resume(); }});
         controller->show();
         ASSERT_TRUE(waitFor([&] {
             harness.queue.runPending();

@@ -36,7 +36,9 @@ class PreferencesViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         widgetTestApplication();
-        view = std::make_unique<PreferencesView>(harness.store, harness.loginItem, harness.monitor, harness.queue);
+        view = std::make_unique<PreferencesView>(
+            harness.store, harness.loginItem, harness.monitor, harness.queue,
+            HotkeySuspension{[this] { suspensions.push_back(true); }, [this] { suspensions.push_back(false); }});
         view->show();
     }
     template <class T>
@@ -65,6 +67,8 @@ protected:
     }
 
     PreferencesHarness harness;
+    // The hotkeys' suspension (true) and resumption (false), in order.
+    std::vector<bool> suspensions;
     std::unique_ptr<PreferencesView> view;
 };
 
@@ -352,12 +356,12 @@ TEST_F(PreferencesViewTest, TheStartupSwitchFallsBackAndShowsWhyWhenTheEntryCann
     EXPECT_FALSE(error.isVisible());
 }
 
-// A user who clicks into mute's hotkey field and then into dim's, and what the view reports of its
-// recording from just before the first click.
+// A user who clicks into mute's hotkey field and then into dim's, and what the view does to the hotkeys
+// (suspends: true, resumes: false) from just before the first click.
 struct MuteThenDimRecording {
-    explicit MuteThenDimRecording(PreferencesView& view)
-        : mute(view.recorder(HotkeyAction::mute)), dim(view.recorder(HotkeyAction::dim)) {
-        view.onRecordingChanged = [this](bool on) { reported.push_back(on); };
+    MuteThenDimRecording(PreferencesView& view, std::vector<bool>& suspensions)
+        : mute(view.recorder(HotkeyAction::mute)), dim(view.recorder(HotkeyAction::dim)), reported(suspensions) {
+        reported.clear();
         clickInto(mute);
         clickInto(dim);
     }
@@ -368,11 +372,11 @@ struct MuteThenDimRecording {
 
     HotkeyRecorderField& mute;
     HotkeyRecorderField& dim;
-    std::vector<bool> reported;
+    std::vector<bool>& reported;
 };
 
 TEST_F(PreferencesViewTest, RecordingInAnyFieldIsReportedOnceAtItsStartAndEnd) {
-    MuteThenDimRecording recording(*view);
+    MuteThenDimRecording recording(*view, suspensions);
     MuteThenDimRecording::clickInto(recording.mute);
     EXPECT_EQ(recording.reported, std::vector<bool>{true});
     view->hide();
@@ -380,7 +384,7 @@ TEST_F(PreferencesViewTest, RecordingInAnyFieldIsReportedOnceAtItsStartAndEnd) {
 }
 
 TEST_F(PreferencesViewTest, LosingTheActivationEndsEveryRecording) {
-    MuteThenDimRecording recording(*view);
+    MuteThenDimRecording recording(*view, suspensions);
     QEvent deactivate(QEvent::WindowDeactivate);
     QApplication::sendEvent(view.get(), &deactivate);
     EXPECT_FALSE(recording.mute.isRecording());

@@ -1,0 +1,133 @@
+#include "app/monitor/MonitorController.h"
+
+#include "app/monitor/MonitorDisplay.h"
+#include "base/MainQueue.h"
+#include "core/MeterStore.h"
+#include "core/MixerFrame.h"
+#include "core/MonitorStateStore.h"
+
+#include <cstddef>
+#include <utility>
+
+namespace quillmark {
+
+MonitorController::MonitorController(MixerEngineClient& client, MonitorStateStore& state, MeterStore& meters,
+                                     MonitorPaths paths, MainQueue& queue, MonitorSettings settings,
+                                     MonitorDisplay& display)
+    : state_(state), meters_(meters), queue_(queue), settings_(std::move(settings)), display_(display),
+      control_(client, state, std::move(paths)) {}
+
+// MARK: frames
+
+void MonitorController::handleFrame(const MixerFrame& frame) {
+    const auto event = state_.apply(frame, control_.paths());
+    if (!event) {
+        meters_.apply(frame, control_.paths().crOutputBase);
+        return;
+    }
+    handleMonitorEvent(*event);
+}
+
+void MonitorController::handleMonitorEvent(const MonitorEvent& event) {
+    const MonitorSnapshot& snapshot = state_.snapshot();
+    if (event.kind() == MonitorEvent::deviceOnline) {
+        display_.showInterfaceOnline(snapshot.deviceOnline);
+        return;
+    }
+    if (snapshot.deviceOnline == false) {
+        showOffline();
+        return;
+    }
+    const auto shown = recall_.decide(event.kind() == MonitorEvent::level, snapshot.levelDB, queue_.now());
+    MonitorSnapshot displayed = snapshot;
+    displayed.levelDB = shown.levelDB;
+    show(displayed, event, shown.label);
+    if (event.kind() == MonitorEvent::surround) display_.relayMeters();
+}
+
+// MARK: hotkeys
+
+void MonitorController::handleHotkey(HotkeyAction action, HotkeyPhase phase) {
+    const MonitorSnapshot& snapshot = state_.snapshot();
+    const bool offline = snapshot.deviceOnline == false;
+    if (offline && phase == HotkeyPhase::pressed) {
+        showOffline();
+        return;
+    }
+    // A talkback release ends its hold even while offline, or the HUD would stay pinned.
+    if (action == HotkeyAction::talkback) {
+        handleTalkbackHotkey(phase);
+        return;
+    }
+    if (offline || phase == HotkeyPhase::released) return;
+    switch (action) {
+    case HotkeyAction::mute: control_.toggle(control_.paths().mute.base(), snapshot.mute); break;
+    case HotkeyAction::dim: control_.toggle(control_.paths().dim.base(), snapshot.dim); break;
+    case HotkeyAction::surround: control_.sendFoldDown(false, false); break;
+    case HotkeyAction::stereo: control_.sendFoldDown(true, false); break;
+    case HotkeyAction::mono: control_.sendFoldDown(true, true); break;
+    case HotkeyAction::volumeUpFine: control_.adjustLevel(settings_.volumeStepFineDB()); break;
+    case HotkeyAction::volumeUpCoarse: control_.adjustLevel(settings_.volumeStepCoarseDB()); break;
+    case HotkeyAction::volumeDownFine: control_.adjustLevel(-settings_.volumeStepFineDB()); break;
+    case HotkeyAction::volumeDownCoarse: control_.adjustLevel(-settings_.volumeStepCoarseDB()); break;
+    case HotkeyAction::recallReference1: recallReference(0); break;
+    case HotkeyAction::recallReference2: recallReference(1); break;
+    case HotkeyAction::recallReference3: recallReference(2); break;
+    case HotkeyAction::talkback: break;
+    }
+}
+
+void MonitorController::handleTalkbackHotkey(HotkeyPhase phase) {
+    if (phase == HotkeyPhase::pressed) {
+        const bool switchOn = talkback_.press(queue_.now(), state_.snapshot().talkback == true);
+        display_.setHeld(true);
+        if (switchOn) control_.setTalkback(true);
+        return;
+    }
+    endTalkbackHold();
+}
+
+void MonitorController::cancelTalkbackHold() {
+    if (talkback_.isPressed()) endTalkbackHold();
+}
+
+void MonitorController::endTalkbackHold() {
+    const bool switchOff = talkback_.release(queue_.now());
+    display_.setHeld(false);
+    if (switchOff && state_.snapshot().deviceOnline != false) control_.setTalkback(false);
+}
+
+// MARK: reference recall
+
+void MonitorController::recallReference(int index) {
+    const auto levels = settings_.referenceLevels();
+    if (index < 0 || static_cast<std::size_t>(index) >= levels.size()) return;
+    const ReferenceLevel& reference = levels[static_cast<std::size_t>(index)];
+    if (!reference.level) return;
+    const MonitorSnapshot& snapshot = state_.snapshot();
+    if (snapshot.deviceOnline == false) {
+        showOffline();
+        return;
+    }
+    // The level the control writes, so the HUD never shows one that was not sent.
+    const double target = MonitorControl::clamp(*reference.level);
+    const bool landed = PendingRecall::hasLanded(snapshot.levelDB, target);
+    control_.setLevel(target);
+    recall_.record(reference.label, target, queue_.now(), landed);
+    if (landed) show(state_.snapshot(), MonitorEvent::level, reference.label);
+}
+
+// MARK: display
+
+void MonitorController::showState() { show(state_.snapshot(), MonitorEvent::level, std::nullopt); }
+
+void MonitorController::show(const MonitorSnapshot& snapshot, const MonitorEvent& event,
+                             const std::optional<std::string>& referenceLabel) {
+    display_.show(snapshot, event, splReference(), settings_.hudAppearance(), referenceLabel);
+}
+
+void MonitorController::showOffline() { display_.showMessage(offlineMessage, settings_.hudAppearance()); }
+
+double MonitorController::splReference() const { return settings_.splReference(); }
+
+}  // namespace quillmark

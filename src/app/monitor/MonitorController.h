@@ -1,0 +1,77 @@
+#pragma once
+
+#include "app/hotkeys/HotkeyAction.h"
+#include "app/hotkeys/HotkeyPhase.h"
+#include "app/monitor/MonitorControl.h"
+#include "app/monitor/MonitorSettings.h"
+#include "app/monitor/PendingRecall.h"
+#include "app/monitor/TalkbackLatch.h"
+#include "core/MonitorEvent.h"
+#include "core/MonitorPaths.h"
+#include "core/MonitorSnapshot.h"
+
+#include <optional>
+#include <string>
+
+namespace quillmark {
+
+class MainQueue;
+class MeterStore;
+class MixerEngineClient;
+class MonitorDisplay;
+class MonitorStateStore;
+struct MixerFrame;
+
+// What a frame, a hotkey, a talkback stroke and a reference recall do: the monitor's behaviour between
+// the engine's reports, the user's keys and what the display shows. It writes through its MonitorControl,
+// latches talkback by the key's stroke and shows a recalled level until the engine reports it. While the
+// interface is reported offline a press only says so on the HUD. Main thread only; every reference must
+// outlive the controller.
+class MonitorController {
+public:
+    static constexpr char offlineMessage[] = "No Interface Detected";
+
+    MonitorController(MixerEngineClient& client, MonitorStateStore& state, MeterStore& meters, MonitorPaths paths,
+                      MainQueue& queue, MonitorSettings settings, MonitorDisplay& display);
+    MonitorController(const MonitorController&) = delete;
+    MonitorController& operator=(const MonitorController&) = delete;
+
+    // A frame from the engine: a monitor value into the state and onto the display, anything else to the meters.
+    void handleFrame(const MixerFrame& frame);
+    // What the display shows for one change of the state.
+    void handleMonitorEvent(const MonitorEvent& event);
+    // While the interface is offline a press only says so; a talkback release still ends its hold.
+    void handleHotkey(HotkeyAction action, HotkeyPhase phase);
+    // Pressed: holds the HUD and may switch talkback on. Released: ends the hold and may switch it off.
+    void handleTalkbackHotkey(HotkeyPhase phase);
+    // Recalls saved reference `index` (0 to 2); from a hotkey or the tray menu.
+    void recallReference(int index);
+    // The talkback key's release will never arrive (the hotkeys were registered again while it was down):
+    // ends its hold as the release would. Nothing while the key is up.
+    void cancelTalkbackHold();
+    // Shows the state as it is, unlabelled, as a level change does.
+    void showState();
+    // The SPL readout's reference, or 0 while the readout is off.
+    double splReference() const;
+
+    MonitorControl& control() { return control_; }
+    const PendingRecall& pendingRecall() const { return recall_; }
+
+private:
+    // Unpins the HUD and, unless the interface is offline, writes the switch the latch asks for.
+    void endTalkbackHold();
+    void show(const MonitorSnapshot& snapshot, const MonitorEvent& event,
+              const std::optional<std::string>& referenceLabel);
+    void showOffline();
+
+    MonitorStateStore& state_;
+    MeterStore& meters_;
+    MainQueue& queue_;
+    MonitorSettings settings_;
+    MonitorDisplay& display_;
+    MonitorControl control_;
+    PendingRecall recall_;
+    TalkbackLatch talkback_;
+};
+
+}  // namespace quillmark

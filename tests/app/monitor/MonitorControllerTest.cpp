@@ -1,0 +1,400 @@
+// The monitor's behaviour against the stand-in engine, which records every request, with a display
+// that records what it is asked to show and the main thread's time on a manual queue.
+#include "app/monitor/MonitorController.h"
+
+#include "app/monitor/MonitorDisplay.h"
+#include "core/MeterStore.h"
+#include "core/MixerEngineClient.h"
+#include "core/MixerRequest.h"
+#include "core/MonitorStateStore.h"
+
+#include "EngineSimProcess.h"
+#include "ManualMainQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quillmark::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using State = MixerEngineClient::ConnectionState;
+using Lines = std::vector<std::string>;
+
+const MonitorPaths kPaths = MonitorPaths::forDevice("0", "22");
+const std::string kOffline = "message No Interface Detected";
+
+std::string set(const PropertyPath& path, const std::string& value) {
+    return MixerRequest::setProperty(path.base(), value).wireString();
+}
+
+std::string levelText(const std::optional<double>& levelDB) {
+    return levelDB ? MonitorControl::formatLevel(*levelDB) : "none";
+}
+
+// One line for each call, "show <event> <level> [<label>]", "message <text>", "held <bool>",
+// "online <bool>" or "relay meters"; the SPL reference and the appearance of the last show beside.
+class RecordingDisplay final : public MonitorDisplay {
+public:
+    void show(const MonitorSnapshot& snapshot, const MonitorEvent& event, double splReferenceAt0dBFS,
+              HUDAppearance appearance, const std::optional<std::string>& referenceLabel) override {
+        lines.push_back("show " + event.description() + " " + levelText(snapshot.levelDB) +
+                        (referenceLabel ? " " + *referenceLabel : ""));
+        splReference = splReferenceAt0dBFS;
+        shownAppearance = appearance;
+    }
+    void showMessage(const std::string& text, HUDAppearance appearance) override {
+        lines.push_back("message " + text);
+        shownAppearance = appearance;
+    }
+    void setHeld(bool held) override { lines.push_back(held ? "held true" : "held false"); }
+    void showInterfaceOnline(std::optional<bool> online) override {
+        lines.push_back(online ? (*online ? "online true" : "online false") : "online none");
+    }
+    void relayMeters() override { lines.push_back("relay meters"); }
+
+    // The lines since the last take.
+    Lines take() { return std::exchange(lines, {}); }
+
+    Lines lines;
+    double splReference = -1;
+    std::optional<HUDAppearance> shownAppearance;
+};
+
+// A real client and controller against the stand-in engine; frames reach the controller as the
+// application hands them on.
+class MonitorControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sim.isRunning());
+        client = std::make_unique<MixerEngineClient>("127.0.0.1", sim.port());
+        controller = std::make_unique<MonitorController>(*client, store, meters, kPaths, queue, settings(), display);
+    }
+    void TearDown() override {
+        controller.reset();
+        states.reset();
+        client.reset();
+    }
+
+    MonitorSettings settings() {
+        MonitorSettings read;
+        read.volumeStepFineDB = [this] { return fineStepDB; };
+        read.volumeStepCoarseDB = [this] { return coarseStepDB; };
+        read.referenceLevels = [this] { return references; };
+        read.splReadoutEnabled = [this] { return splEnabled; };
+        read.splReferenceAt0dBFS = [this] { return splReferenceDB; };
+        read.hudAppearance = [this] { return appearance; };
+        return read;
+    }
+
+    // Tells the controller of every connection state, as the application does.
+    void connect() {
+        states = client->states(queue, [this](State state) {
+            ready = state == State::ready();
+            if (controller) controller->control().setConnectionReady(ready);
+        });
+        client->connect();
+        ASSERT_TRUE(queue.runUntil([&] { return ready; }));
+        ASSERT_TRUE(sim.waitForOpenConnections(1));
+    }
+
+    // A frame from the engine, handed to the controller.
+    void report(const PropertyPath& path, JSONValue value) {
+        controller->handleFrame(MixerFrame{path.valuePath(), std::move(value)});
+    }
+    // The engine's state before the case: the level, mute off, the interface online.
+    void reportOnline(double levelDB) {
+        report(kPaths.deviceOnline, true);
+        report(kPaths.levelDB, levelDB);
+        report(kPaths.mute, false);
+        display.take();
+    }
+
+    // The set requests sent since the last look, keep-alives aside. A marker sent last is on the wire
+    // once everything before it is.
+    Lines sent() {
+        const MixerRequest marker = MixerRequest::get(MonitorPaths::talkbackOn().base());
+        client->send(marker);
+        EXPECT_TRUE(sim.waitForRequest(marker.wireString()));
+        Lines found;
+        for (const std::string& request : sim.requests()) {
+            if (request == marker.wireString()) break;
+            if (request.starts_with("set ") && request != "set /Sleep false") found.push_back(request);
+        }
+        sim.clearRequests();
+        return found;
+    }
+
+    EngineSimProcess sim;
+    ManualMainQueue queue;
+    MonitorStateStore store;
+    MeterStore meters{queue};
+    RecordingDisplay display;
+    double fineStepDB = 0.5;
+    double coarseStepDB = 3;
+    std::vector<ReferenceLevel> references = {{"Mix", -20.0}, {"Reference 2", std::nullopt}, {"Far", -120.0}};
+    bool splEnabled = false;
+    double splReferenceDB = 100;
+    HUDAppearance appearance = HUDAppearance::dark;
+    std::unique_ptr<MixerEngineClient> client;
+    MixerEngineClient::Stream states;
+    bool ready = false;
+    std::unique_ptr<MonitorController> controller;
+};
+
+// MARK: hotkeys
+
+struct HotkeyCase {
+    const char* name;
+    HotkeyAction action;
+    Lines sent;  // by a press and its release with the level at -30 dB, mute off and dim not reported
+};
+
+std::vector<HotkeyCase> hotkeyCases() {
+    const auto level = [](const std::string& value) { return set(kPaths.levelDB, value); };
+    const auto foldDown = [](const std::string& stereo, const std::string& mono) {
+        return Lines{set(kPaths.surroundStereoFoldDown, stereo), set(kPaths.mono, mono)};
+    };
+    return {
+        {"Mute", HotkeyAction::mute, {set(kPaths.mute, "true")}},
+        {"Dim", HotkeyAction::dim, {set(kPaths.dim, "true")}},
+        {"Surround", HotkeyAction::surround, foldDown("false", "false")},
+        {"Stereo", HotkeyAction::stereo, foldDown("true", "false")},
+        {"Mono", HotkeyAction::mono, foldDown("true", "true")},
+        {"VolumeUpFine", HotkeyAction::volumeUpFine, {level("-29.50")}},
+        {"VolumeUpCoarse", HotkeyAction::volumeUpCoarse, {level("-27.00")}},
+        {"VolumeDownFine", HotkeyAction::volumeDownFine, {level("-30.50")}},
+        {"VolumeDownCoarse", HotkeyAction::volumeDownCoarse, {level("-33.00")}},
+        {"RecallReference1", HotkeyAction::recallReference1, {level("-20.00")}},
+        {"RecallReferenceWithoutLevel", HotkeyAction::recallReference2, {}},
+        {"RecallReferenceOutOfRange", HotkeyAction::recallReference3, {level("-96.00")}},
+    };
+}
+
+class MonitorHotkey : public MonitorControllerTest, public ::testing::WithParamInterface<HotkeyCase> {};
+
+TEST_P(MonitorHotkey, APressSendsItsRequestsOnlineAndOnlySaysSoOffline) {
+    const HotkeyCase& row = GetParam();
+    connect();
+    reportOnline(-30);
+    controller->handleHotkey(row.action, HotkeyPhase::pressed);
+    controller->handleHotkey(row.action, HotkeyPhase::released);
+    EXPECT_EQ(sent(), row.sent);
+    EXPECT_EQ(display.take(), Lines{}) << "the HUD waits for the engine's report";
+
+    report(kPaths.deviceOnline, false);
+    display.take();
+    controller->handleHotkey(row.action, HotkeyPhase::pressed);
+    controller->handleHotkey(row.action, HotkeyPhase::released);
+    EXPECT_EQ(sent(), Lines{}) << "sent while the interface was offline";
+    EXPECT_EQ(display.take(), Lines{kOffline});
+    EXPECT_EQ(display.shownAppearance, HUDAppearance::dark);
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, MonitorHotkey, ::testing::ValuesIn(hotkeyCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// MARK: talkback
+
+struct TalkbackCase {
+    const char* name;
+    bool onBeforePress;
+    std::chrono::milliseconds held;
+    Lines sentAtPress;
+    Lines sentAtRelease;
+};
+
+const std::string kTalkbackOn = set(MonitorPaths::talkbackOn(), "true");
+const std::string kTalkbackOff = set(MonitorPaths::talkbackOn(), "false");
+
+class MonitorTalkback : public MonitorControllerTest, public ::testing::WithParamInterface<TalkbackCase> {};
+
+TEST_P(MonitorTalkback, TheStrokeHoldsTheHUDAndLatchesOrHolds) {
+    const TalkbackCase& row = GetParam();
+    connect();
+    reportOnline(-30);
+    report(MonitorPaths::talkbackOn(), row.onBeforePress);
+    display.take();
+
+    controller->handleHotkey(HotkeyAction::talkback, HotkeyPhase::pressed);
+    EXPECT_EQ(sent(), row.sentAtPress);
+    EXPECT_EQ(display.take(), Lines{"held true"});
+    queue.advance(row.held);
+    controller->handleHotkey(HotkeyAction::talkback, HotkeyPhase::released);
+    EXPECT_EQ(sent(), row.sentAtRelease);
+    EXPECT_EQ(display.take(), Lines{"held false"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Strokes, MonitorTalkback,
+                         ::testing::Values(TalkbackCase{"TapFromOffLatches", false, 200ms, {kTalkbackOn}, {}},
+                                           TalkbackCase{
+                                               "HoldFromOffIsMomentary", false, 400ms, {kTalkbackOn}, {kTalkbackOff}},
+                                           TalkbackCase{"TapWhileOnTurnsItOff", true, 100ms, {}, {kTalkbackOff}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MonitorControllerTest, TalkbackWhileOfflineOnlySaysSoAndAReleaseStillEndsTheHold) {
+    connect();
+    reportOnline(-30);
+    controller->handleHotkey(HotkeyAction::talkback, HotkeyPhase::pressed);
+    EXPECT_EQ(sent(), Lines{kTalkbackOn});
+    report(kPaths.deviceOnline, false);
+    display.take();
+    queue.advance(1s);  // a hold: momentary, were the interface there
+    controller->handleHotkey(HotkeyAction::talkback, HotkeyPhase::released);
+    EXPECT_EQ(display.take(), Lines{"held false"});
+    EXPECT_EQ(sent(), Lines{}) << "written while the interface was offline";
+
+    controller->handleHotkey(HotkeyAction::talkback, HotkeyPhase::pressed);
+    EXPECT_EQ(display.take(), Lines{kOffline}) << "a press while offline holds nothing";
+    controller->handleHotkey(HotkeyAction::talkback, HotkeyPhase::released);
+    EXPECT_EQ(display.take(), Lines{"held false"});
+    EXPECT_EQ(sent(), Lines{});
+}
+
+TEST_F(MonitorControllerTest, CancellingEndsOnlyAHoldWhoseKeyIsDown) {
+    connect();
+    reportOnline(-30);
+    controller->cancelTalkbackHold();
+    EXPECT_EQ(display.take(), Lines{}) << "no key down";
+
+    controller->handleHotkey(HotkeyAction::talkback, HotkeyPhase::pressed);
+    ASSERT_EQ(sent(), Lines{kTalkbackOn});
+    display.take();
+    queue.advance(1s);
+    controller->cancelTalkbackHold();
+    EXPECT_EQ(display.take(), Lines{"held false"});
+    EXPECT_EQ(sent(), Lines{kTalkbackOff}) << "a hold of 1 s is momentary";
+    controller->cancelTalkbackHold();
+    EXPECT_EQ(display.take(), Lines{}) << "ended once";
+}
+
+// MARK: reference recall
+
+struct RecallCase {
+    const char* name;
+    double reportedDB;
+    bool online;
+    Lines sent;
+    Lines shown;  // at the recall, before the engine reports anything
+};
+
+class MonitorRecall : public MonitorControllerTest, public ::testing::WithParamInterface<RecallCase> {};
+
+TEST_P(MonitorRecall, TheRecallSendsTheLevelAndShowsItOnlyWhenAlreadyThere) {
+    const RecallCase& row = GetParam();
+    connect();
+    reportOnline(row.reportedDB);
+    if (!row.online) report(kPaths.deviceOnline, false);
+    display.take();
+    controller->recallReference(0);
+    EXPECT_EQ(sent(), row.sent);
+    EXPECT_EQ(display.take(), row.shown);
+    EXPECT_EQ(controller->pendingRecall().isPending(), row.online);
+    EXPECT_EQ(controller->pendingRecall().hasLanded(), row.online && row.reportedDB == -20.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, MonitorRecall,
+    ::testing::Values(RecallCase{"NotLandedShowsNothingYet", -30, true, {set(kPaths.levelDB, "-20.00")}, {}},
+                      RecallCase{
+                          "LandedShowsAtOnce", -20, true, {set(kPaths.levelDB, "-20.00")}, {"show level -20.00 Mix"}},
+                      RecallCase{"OfflineOnlySaysSo", -30, false, {}, {kOffline}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MonitorControllerTest, ARecallShowsItsTargetUntilTheEngineReportsItAndItsLabelForItsWindow) {
+    connect();
+    reportOnline(-30);
+    controller->recallReference(0);
+    ASSERT_EQ(sent(), Lines{set(kPaths.levelDB, "-20.00")});
+
+    report(kPaths.levelDB, -30.0);  // reported before the engine read the write
+    EXPECT_EQ(display.take(), Lines{"show level -20.00 Mix"});
+    report(kPaths.levelDB, -20.0);
+    EXPECT_TRUE(controller->pendingRecall().hasLanded());
+    report(kPaths.levelDB, -21.0);
+    EXPECT_EQ(display.take(), (Lines{"show level -20.00 Mix", "show level -21.00 Mix"}));
+    report(kPaths.mute, true);
+    EXPECT_EQ(display.take(), Lines{"show mute -21.00"}) << "only level changes carry the label";
+
+    queue.advance(PendingRecall::window);
+    report(kPaths.levelDB, -22.0);
+    EXPECT_EQ(display.take(), Lines{"show level -22.00"});
+    EXPECT_FALSE(controller->pendingRecall().isPending());
+}
+
+TEST_F(MonitorControllerTest, IndexesWithoutAReferenceDoNothing) {
+    connect();
+    reportOnline(-30);
+    for (const int index : {-1, 3}) controller->recallReference(index);
+    EXPECT_EQ(sent(), Lines{});
+    EXPECT_EQ(display.take(), Lines{});
+    EXPECT_FALSE(controller->pendingRecall().isPending());
+}
+
+// MARK: frames
+
+struct FrameCase {
+    const PropertyPath* path;
+    JSONValue value;
+    Lines shown;
+};
+
+TEST_F(MonitorControllerTest, FramesShowOnTheHUDTheTrayOrTheMeters) {
+    meters.setChannels({{"L", 1}});
+    const PropertyPath& surround = kPaths.surroundMode;
+    const std::vector<FrameCase> table = {
+        {&kPaths.deviceOnline, true, {"online true"}},
+        {&kPaths.levelDB, -30.0, {"show level -30.00"}},
+        {&kPaths.mute, true, {"show mute -30.00"}},
+        {&surround, "7.1", {"show surround -30.00", "relay meters"}},
+        {&kPaths.deviceOnline, false, {"online false"}},
+        {&kPaths.mute, false, {kOffline}},
+        {&surround, "5.1", {kOffline}},
+        {&kPaths.deviceOnline, true, {"online true"}},
+        {&kPaths.dim, true, {"show dim -30.00"}},
+    };
+    for (std::size_t index = 0; index < table.size(); ++index) {
+        report(*table[index].path, table[index].value);
+        EXPECT_EQ(display.take(), table[index].shown) << "frame " << index;
+    }
+
+    controller->handleFrame(MixerFrame{kPaths.crOutputBase + "/meters/1/MeterLevel/value", JSONValue(-12.0)});
+    EXPECT_EQ(display.take(), Lines{}) << "a meter frame";
+    EXPECT_EQ(meters.channels().at(0).level, -12.0);
+}
+
+// MARK: settings
+
+struct SPLCase {
+    bool enabled;
+    double referenceDB;
+    double shownDB;
+};
+
+TEST_F(MonitorControllerTest, TheSettingsAreReadAsTheyAreAtEachUse) {
+    connect();
+    reportOnline(-30);
+    for (const SPLCase& row : {SPLCase{true, 94, 94}, SPLCase{false, 94, 0}, SPLCase{true, 105, 105}}) {
+        splEnabled = row.enabled;
+        splReferenceDB = row.referenceDB;
+        EXPECT_EQ(controller->splReference(), row.shownDB);
+        report(kPaths.mute, true);
+        EXPECT_EQ(display.splReference, row.shownDB);
+    }
+    appearance = HUDAppearance::light;
+    controller->showState();
+    EXPECT_EQ(display.take().back(), "show level -30.00");
+    EXPECT_EQ(display.shownAppearance, HUDAppearance::light);
+
+    fineStepDB = 2;
+    controller->handleHotkey(HotkeyAction::volumeUpFine, HotkeyPhase::pressed);
+    EXPECT_EQ(sent(), Lines{set(kPaths.levelDB, "-28.00")});
+}
+
+}  // namespace
+}  // namespace quillmark::testing
