@@ -7,7 +7,7 @@
 #include <QStandardPaths>
 #include <QVariant>
 
-#include <cmath>
+#include <optional>
 
 namespace quillmark {
 
@@ -28,15 +28,19 @@ std::unique_ptr<QSettings> screenedSettings(const QString& path, Args&&... args)
     return std::make_unique<QSettings>(std::forward<Args>(args)...);
 }
 
-bool isNumeric(const QVariant& value) {
+// The text a value read from the file stands for. A number or Boolean the file holds as a typed value
+// (@Variant) reads as the text it would be kept as; a list, bytes or any other form is no text.
+std::optional<std::string> textOf(const QVariant& value) {
     switch (value.typeId()) {
+    case QMetaType::QString: return value.toString().toStdString();
+    case QMetaType::Bool: return UserDefaultsText::ofBoolean(value.toBool());
     case QMetaType::Double:
-    case QMetaType::Float:
+    case QMetaType::Float: return UserDefaultsText::ofNumber(value.toDouble());
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong: return true;
-    default: return false;
+    case QMetaType::ULongLong: return value.toString().toStdString();
+    default: return std::nullopt;
     }
 }
 
@@ -57,31 +61,18 @@ QVariant QSettingsUserDefaults::read(const std::string& key) const { return sett
 
 bool QSettingsUserDefaults::contains(const std::string& key) const { return settings_->contains(keyOf(key)); }
 
+// Every read goes through the value's text, as a value read back from the file would.
 double QSettingsUserDefaults::number(const std::string& key) const {
-    const QVariant value = read(key);
-    // A typed value (@Variant in the file) can be NaN or infinite, which no setting can use.
-    if (isNumeric(value)) return std::isfinite(value.toDouble()) ? value.toDouble() : 0;
-    if (value.typeId() == QMetaType::Bool) return value.toBool() ? 1 : 0;
-    if (value.typeId() != QMetaType::QString) return 0;
-    const std::string text = value.toString().toStdString();
-    // A Boolean written to INI comes back as the text "true" or "false".
-    if (text == "true") return 1;
-    return UserDefaultsText::number(text).value_or(0);
+    const auto text = textOf(read(key));
+    return text ? UserDefaultsText::numberValue(*text) : 0;
 }
 
 bool QSettingsUserDefaults::boolean(const std::string& key) const {
-    const QVariant value = read(key);
-    if (isNumeric(value)) return value.toDouble() != 0;
-    if (value.typeId() == QMetaType::Bool) return value.toBool();
-    if (value.typeId() != QMetaType::QString) return false;
-    return UserDefaultsText::boolean(value.toString().toStdString());
+    const auto text = textOf(read(key));
+    return text && UserDefaultsText::boolean(*text);
 }
 
-std::optional<std::string> QSettingsUserDefaults::string(const std::string& key) const {
-    const QVariant value = read(key);
-    if (value.typeId() != QMetaType::QString) return std::nullopt;
-    return value.toString().toStdString();
-}
+std::optional<std::string> QSettingsUserDefaults::string(const std::string& key) const { return textOf(read(key)); }
 
 std::optional<std::string> QSettingsUserDefaults::data(const std::string& key) const {
     const QVariant value = read(key);
@@ -94,8 +85,14 @@ void QSettingsUserDefaults::write(const std::string& key, const QVariant& value)
     settings_->sync();
 }
 
-void QSettingsUserDefaults::setNumber(const std::string& key, double value) { write(key, value); }
-void QSettingsUserDefaults::setBool(const std::string& key, bool value) { write(key, value); }
+// Numbers and Booleans go in as the text the file keeps them as, so that what this run reads back is
+// what a later run reads from the file.
+void QSettingsUserDefaults::setNumber(const std::string& key, double value) {
+    write(key, QString::fromStdString(UserDefaultsText::ofNumber(value)));
+}
+void QSettingsUserDefaults::setBool(const std::string& key, bool value) {
+    write(key, QString::fromStdString(UserDefaultsText::ofBoolean(value)));
+}
 void QSettingsUserDefaults::setString(const std::string& key, const std::string& value) {
     write(key, QString::fromStdString(value));
 }
