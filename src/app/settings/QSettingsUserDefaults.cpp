@@ -1,8 +1,12 @@
 #include "app/settings/QSettingsUserDefaults.h"
 
+#include "app/settings/ScreenedIniFormat.h"
 #include "app/settings/SettingsFileScreen.h"
 #include "app/settings/UserDefaultsText.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QVariant>
@@ -21,11 +25,16 @@ QString userSettingsPath() {
            QStringLiteral("/Quillmark/Quillmark.ini");
 }
 
-// QSettings reads the whole file as it is made: screen it first.
-template <typename... Args>
-std::unique_ptr<QSettings> screenedSettings(const QString& path, Args&&... args) {
+// QSettings reads the whole file as it is made: the file is screened first, and every read, then or
+// after another program changed the file, goes through the screen again.
+std::unique_ptr<QSettings> screenedSettings(const QString& path) {
+    // A file QSettings creates itself is readable by all; the settings are the user's own.
+    if (!QFileInfo::exists(path) && QDir().mkpath(QFileInfo(path).absolutePath())) {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
     SettingsFileScreen::screenFile(path);
-    return std::make_unique<QSettings>(std::forward<Args>(args)...);
+    return std::make_unique<QSettings>(path, ScreenedIniFormat::format());
 }
 
 // The text a value read from the file stands for. A number or Boolean the file holds as a typed value
@@ -47,11 +56,10 @@ std::optional<std::string> textOf(const QVariant& value) {
 }  // namespace
 
 QSettingsUserDefaults::QSettingsUserDefaults()
-    : settings_(screenedSettings(userSettingsPath(), QSettings::IniFormat, QSettings::UserScope,
-                                 QStringLiteral("Quillmark"), QStringLiteral("Quillmark"))) {}
+    : settings_(screenedSettings(userSettingsPath())) {}
 
 QSettingsUserDefaults::QSettingsUserDefaults(const QString& filePath)
-    : settings_(screenedSettings(filePath, filePath, QSettings::IniFormat)) {}
+    : settings_(screenedSettings(filePath)) {}
 
 QSettingsUserDefaults::~QSettingsUserDefaults() = default;
 

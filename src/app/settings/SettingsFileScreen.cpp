@@ -77,6 +77,9 @@ std::string printable(std::string text) {
     return text;
 }
 
+// Where the file keeps a value, QSettings still never decodes it (ScreenedIniFormat).
+constexpr const char* kLeftOut = "; they are left out whenever it is read";
+
 std::string lockError(QLockFile::LockError error) {
     switch (error) {
     case QLockFile::PermissionError: return "its directory is not writable";
@@ -135,6 +138,12 @@ SettingsFileScreen::Screened SettingsFileScreen::screen(const QByteArray& file) 
     return screened;
 }
 
+std::string SettingsFileScreen::describe(const std::vector<std::string>& keys) {
+    std::string text;
+    for (const std::string& key : keys) text += (text.empty() ? "" : ", ") + printable(key);
+    return text;
+}
+
 void SettingsFileScreen::screenFile(const QString& path) {
     const auto first = contentsOf(path);
     if (!first || screen(*first).droppedKeys.empty()) return;
@@ -148,8 +157,7 @@ void SettingsFileScreen::screenFile(const QString& path) {
     const Screened screened = screen(*original);
     if (screened.droppedKeys.empty()) return;
 
-    std::string keys;
-    for (const std::string& key : screened.droppedKeys) keys += (keys.empty() ? "" : ", ") + printable(key);
+    const std::string keys = describe(screened.droppedKeys);
     const QString keptCopy = path + QStringLiteral(".unreadable");
     const auto log = [&](const std::string& outcome) {
         SystemLog::write("Settings: " + path.toStdString() + " holds values that cannot be read safely (" + keys +
@@ -157,17 +165,18 @@ void SettingsFileScreen::screenFile(const QString& path) {
     };
     if (!locked) {
         log("its lock file " + lock.fileName().toStdString() + " could not be taken (" + lockError(lock.error()) +
-            "), so nothing was taken out");
+            "), so nothing was taken out of the file" + kLeftOut);
         return;
     }
     // The copy replaces an earlier one only once it is whole, and the file is rewritten only then.
     if (const auto error = writeWhole(keptCopy, *original, QFile::permissions(path))) {
         log("the original could not be kept as " + keptCopy.toStdString() + " (" + error->toStdString() +
-            "), so nothing was taken out");
+            "), so nothing was taken out of the file" + kLeftOut);
         return;
     }
     if (const auto error = writeWhole(path, screened.text)) {
-        log("taking them out failed (" + error->toStdString() + "); the original is " + keptCopy.toStdString());
+        log("taking them out of the file failed (" + error->toStdString() + ")" + kLeftOut + "; the original is " +
+            keptCopy.toStdString());
         return;
     }
     log("they were taken out, the original is " + keptCopy.toStdString());

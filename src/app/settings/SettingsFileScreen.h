@@ -23,8 +23,12 @@ public:
 
     // Screens the file at `path` in place, holding the lock QSettings takes to write it ("<path>.lock"):
     // the original is first kept beside it as "<path>.unreadable", then the file is rewritten, and a log
-    // line names the keys. When the copy cannot be written nothing is taken out. A missing file is left alone.
+    // line names the keys. When the copy cannot be written nothing is taken out of the file; its reader
+    // (ScreenedIniFormat) leaves them out all the same. A missing file is left alone.
     static void screenFile(const QString& path);
+
+    // The dropped keys as a log line names them.
+    static std::string describe(const std::vector<std::string>& keys);
 };
 
 }  // namespace quillmark
