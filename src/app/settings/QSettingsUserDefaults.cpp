@@ -3,12 +3,14 @@
 #include "app/settings/ScreenedIniFormat.h"
 #include "app/settings/SettingsFileScreen.h"
 #include "app/settings/UserDefaultsText.h"
+#include "log/SystemLog.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QVariant>
 
 #include <optional>
@@ -55,11 +57,20 @@ std::optional<std::string> textOf(const QVariant& value) {
 
 }  // namespace
 
-QSettingsUserDefaults::QSettingsUserDefaults()
-    : settings_(screenedSettings(userSettingsPath())) {}
+QSettingsUserDefaults::QSettingsUserDefaults() : QSettingsUserDefaults(userSettingsPath()) {}
 
-QSettingsUserDefaults::QSettingsUserDefaults(const QString& filePath)
-    : settings_(screenedSettings(filePath)) {}
+QSettingsUserDefaults::QSettingsUserDefaults(const QString& filePath) {
+    // QSettings would block on a FIFO before any window shows; the screen would read /dev/zero forever.
+    if (const auto reason = SettingsFileScreen::unusable(filePath)) {
+        runOnly_ = std::make_unique<QTemporaryDir>();
+        SystemLog::write("Settings: " + filePath.toStdString() + " " + *reason +
+                         "; it is neither read nor written, and settings changed now last until Quillmark quits");
+        settings_ = std::make_unique<QSettings>(runOnly_->filePath(QStringLiteral("Quillmark.ini")),
+                                                ScreenedIniFormat::format());
+        return;
+    }
+    settings_ = screenedSettings(filePath);
+}
 
 QSettingsUserDefaults::~QSettingsUserDefaults() = default;
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QSettings;
+class QTemporaryDir;
 class QVariant;
 
 namespace quillmark {
@@ -16,7 +17,9 @@ namespace quillmark {
 // read as UserDefaults describes, the same before and after the file is read again; bytes keep their
 // kind. A malformed file loads what parses and never fails; a typed number or Boolean in it (@Variant)
 // reads as its text would (one that is not finite as 0), and a typed value of any other kind is taken
-// out of the file before it is read (SettingsFileScreen).
+// out of the file before it is read (SettingsFileScreen) and left out whenever it is read
+// (ScreenedIniFormat). A path that is no regular file of bounded size (a FIFO, a symlink to a device) is
+// neither read nor written: the log says so once, and the settings last only until the program quits.
 class QSettingsUserDefaults final : public UserDefaults {
 public:
     QSettingsUserDefaults();
@@ -41,6 +44,7 @@ private:
     QVariant read(const std::string& key) const;
     void write(const std::string& key, const QVariant& value);
 
+    std::unique_ptr<QTemporaryDir> runOnly_;  // where the settings are kept when the file cannot be used
     std::unique_ptr<QSettings> settings_;
 };
 

@@ -53,9 +53,15 @@ QSettings::Format ScreenedIniFormat::format() {
 }
 
 bool ScreenedIniFormat::read(QIODevice& device, QSettings::SettingsMap& map) {
-    const SettingsFileScreen::Screened screened = SettingsFileScreen::screen(device.readAll());
+    const QByteArray text = device.read(SettingsFileScreen::maxFileSize + 1);
+    const std::string name = fileNameOf(device).toStdString();
+    if (text.size() > SettingsFileScreen::maxFileSize) {
+        SystemLog::write("Settings: " + name + " has grown larger than a settings file can be; it was not read");
+        return false;
+    }
+    const SettingsFileScreen::Screened screened = SettingsFileScreen::screen(text);
     if (!screened.droppedKeys.empty())
-        SystemLog::write("Settings: " + fileNameOf(device).toStdString() + " holds values that cannot be read safely (" +
+        SystemLog::write("Settings: " + name + " holds values that cannot be read safely (" +
                          SettingsFileScreen::describe(screened.droppedKeys) + "); they were left out as it was read");
     for (const auto& [section, entries] : entriesBySection(screened.text))
         for (const Entry& entry : entries)

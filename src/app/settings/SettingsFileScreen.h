@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,15 @@ public:
     // (ScreenedIniFormat) leaves them out all the same. A missing file is left alone.
     static void screenFile(const QString& path);
 
-    // The dropped keys as a log line names them.
+    // The dropped keys as a log line names them: all of a few, else their count and the first few.
     static std::string describe(const std::vector<std::string>& keys);
+
+    // The largest settings file read; a larger one is no settings file of ours.
+    static constexpr qint64 maxFileSize = 16 * 1024 * 1024;
+    // Why the file at `path` is not to be read at all, by the screen or by QSettings: it is no regular
+    // file (a FIFO would block the start, /dev/zero never ends) or it is larger than maxFileSize. Nothing
+    // when it is a regular file of bounded size, or missing, or cannot be opened. Never blocks.
+    static std::optional<std::string> unusable(const QString& path);
 };
 
 }  // namespace quillmark

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
 #include <QSettings>
@@ -22,6 +23,7 @@
 #include <atomic>
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -517,6 +519,101 @@ TEST(SettingsFileScreenTest, AFileReplacedWhileTheProgramRunsIsScreenedWhenReadA
     // The write that followed left the damaged value out of the file, and kept the rest.
     EXPECT_EQ(contentsOf(path).find("Quillmark.x"), std::string::npos) << contentsOf(path);
     EXPECT_EQ(QSettings(path, QSettings::IniFormat).value("Other/foreign").toString(), "kept");
+}
+
+// Waits for `child` until `deadline`, killing it then; its status, or nothing when it had to be killed.
+std::optional<int> waitWithDeadline(pid_t child, std::chrono::milliseconds deadline) {
+    int status = 0;
+    const bool ended = testing::pollUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, deadline);
+    if (ended) return status;
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return std::nullopt;
+}
+
+// A FIFO as the settings file once hung the start before any window, and a symlink to /dev/zero grew the
+// screen's read to gigabytes: neither is read or handed to QSettings now, the log says so once, and the
+// settings still work for the run.
+TEST(SettingsFileScreenTest, AFileThatIsNoRegularFileOfBoundedSizeIsNeitherReadNorHandedToQt) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString& path)> make;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const QString& path) { ASSERT_EQ(mkfifo(path.toLocal8Bit().constData(), 0600), 0); },
+         "is a FIFO, not a regular file"},
+        {"a symlink to /dev/zero", [](const QString& path) { ASSERT_TRUE(QFile::link("/dev/zero", path)); },
+         "is a device, not a regular file"},
+        {"a file larger than any settings file",
+         [](const QString& path) {
+             writeFile(path, "[General]\nQuillmark.hudSize=small\n");
+             ASSERT_EQ(truncate(path.toLocal8Bit().constData(), SettingsFileScreen::maxFileSize + 1), 0);
+         },
+         "is larger than 16 MiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Quillmark.ini");
+        c.make(path);
+        QFileInfo before(path);
+        const auto sizeBefore = before.size();
+        int channel[2];
+        ASSERT_EQ(pipe(channel), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            close(channel[0]);
+            std::string logged;
+            bool passed = false;
+            {
+                const SystemLog::Capture capture([&](std::string_view line) { logged.append(line).append("\n"); });
+                QSettingsUserDefaults defaults(path);
+                passed = !defaults.contains("Quillmark.hudSize");
+                defaults.setNumber("Quillmark.volumeStepFineDB", 0.5);
+                passed = passed && defaults.number("Quillmark.volumeStepFineDB") == 0.5;
+            }
+            const ssize_t written = write(channel[1], logged.data(), logged.size());
+            _exit(passed && written == static_cast<ssize_t>(logged.size()) ? 0 : 3);
+        }
+        close(channel[1]);
+        const auto status = waitWithDeadline(child, 20s);
+        std::string logged;
+        char buffer[512];
+        for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;)
+            logged.append(buffer, static_cast<std::size_t>(got));
+        close(channel[0]);
+        ASSERT_TRUE(status) << "the start did not return";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status << "\n" << logged;
+        EXPECT_EQ(logged, "Settings: " + path.toStdString() + " " + c.logged +
+                              "; it is neither read nor written, and settings changed now last until Quillmark quits\n");
+        const QFileInfo after(path);
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.isFile(), before.isFile());
+        EXPECT_EQ(after.size(), sizeBefore);
+        EXPECT_FALSE(QFile::exists(path + ".unreadable"));
+    }
+}
+
+// A file with thousands of damaged keys once wrote every one of them into one log line.
+TEST(SettingsFileScreenTest, ALogLineNamesHowManyKeysWereTakenOutAndTheFirstFew) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Quillmark.ini");
+    QByteArray file = "[General]\n";
+    for (int i = 0; i < 20000; ++i) file += "k" + QByteArray::number(i) + "=@Variant(\\0\\0\\0\\volu)\n";
+    file += QByteArray(200, 'x') + "=@Variant(\\0\\0\\0\\volu)\n";
+    writeFile(path, file);
+    std::vector<std::string> logged;
+    {
+        const SystemLog::Capture capture([&](std::string_view line) { logged.emplace_back(line); });
+        SettingsFileScreen::screenFile(path);
+    }
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_LT(logged[0].size(), 600u) << logged[0];
+    EXPECT_NE(logged[0].find("(20001 keys, the first 5: k0, k1, k2, k3, k4); they were taken out"), std::string::npos)
+        << logged[0];
+    EXPECT_EQ(contentsOf(path), "[General]\n");
+    EXPECT_EQ(SettingsFileScreen::describe({std::string(200, 'x')}), std::string(80, 'x') + "…");
 }
 
 }  // namespace
