@@ -1,6 +1,8 @@
 #include "app/AppDelegate.h"
 #include "app/EnginePortOption.h"
 #include "app/QuitOnSignal.h"
+#include "app/settings/QSettingsUserDefaults.h"
+#include "platform/processes/ProcRunningCopies.h"
 #include "platform/updater/Relaunch.h"
 
 #include <QApplication>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -19,6 +22,11 @@ int main(int argc, char** argv) {
         quillmark::AppDelegate::Options options;
         options.enginePort = quillmark::EnginePortOption::resolve(
             arguments, std::getenv(quillmark::EnginePortOption::environmentVariable));
+        // One settings location for the settings and for the copies asked to quit: those that share it.
+        auto self = quillmark::ProcRunningCopies::thisProcess();
+        quillmark::QSettingsUserDefaults defaults(quillmark::QSettingsUserDefaults::filePathIn(self.settingsLocation));
+        options.defaults = &defaults;
+        options.runningCopies = std::make_shared<quillmark::ProcRunningCopies>(std::move(self));
         quillmark::AppDelegate delegate(options);
         quillmark::QuitOnSignal quitOnSignal;
         // For tests: "--ignore-sigterm" makes a copy that refuses the quit request a newer copy sends.

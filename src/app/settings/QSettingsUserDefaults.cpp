@@ -4,16 +4,18 @@
 #include "app/settings/SettingsFileScreen.h"
 #include "app/settings/UserDefaultsText.h"
 #include "log/SystemLog.h"
+#include "platform/processes/ProcRunningCopies.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QVariant>
 
 #include <optional>
+
+#include <unistd.h>
 
 namespace quillmark {
 
@@ -21,11 +23,6 @@ namespace {
 
 QString keyOf(const std::string& key) { return QString::fromStdString(key); }
 
-// Where QSettings keeps the user's INI file for this organisation and application.
-QString userSettingsPath() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/Quillmark/Quillmark.ini");
-}
 
 // QSettings reads the whole file as it is made: the file is screened first, and every read, then or
 // after another program changed the file, goes through the screen again.
@@ -57,7 +54,15 @@ std::optional<std::string> textOf(const QVariant& value) {
 
 }  // namespace
 
-QSettingsUserDefaults::QSettingsUserDefaults() : QSettingsUserDefaults(userSettingsPath()) {}
+// Qt 6.4 would take a relative $XDG_CONFIG_HOME from the working directory; the guard, as XDG says,
+// ignores it. Both take the location from one rule.
+QSettingsUserDefaults::QSettingsUserDefaults()
+    : QSettingsUserDefaults(
+          filePathIn(ProcRunningCopies::settingsLocationOf(ProgramIdentity::processEnvironment(), ::getuid()))) {}
+
+QString QSettingsUserDefaults::filePathIn(const std::string& settingsLocation) {
+    return QString::fromStdString(settingsLocation) + QStringLiteral("/Quillmark/Quillmark.ini");
+}
 
 QSettingsUserDefaults::QSettingsUserDefaults(const QString& filePath) {
     // QSettings would block on a FIFO before any window shows; the screen would read /dev/zero forever.

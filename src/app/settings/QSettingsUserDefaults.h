@@ -12,7 +12,8 @@ class QVariant;
 
 namespace quillmark {
 
-// User defaults in an INI file through QSettings, by default $XDG_CONFIG_HOME/Quillmark/Quillmark.ini.
+// User defaults in an INI file through QSettings, by default <settings location>/Quillmark/Quillmark.ini,
+// the location placed as the single-instance guard places it (ProcRunningCopies::settingsLocationOf).
 // Every write is synced at once. INI keeps no kinds: numbers and Booleans are written as their text and
 // read as UserDefaults describes, the same before and after the file is read again; bytes keep their
 // kind. A malformed file loads what parses and never fails; a typed number or Boolean in it (@Variant)
@@ -22,8 +23,12 @@ namespace quillmark {
 // neither read nor written: the log says so once, and the settings last only until the program quits.
 class QSettingsUserDefaults final : public UserDefaults {
 public:
+    // This process's settings file.
     QSettingsUserDefaults();
     explicit QSettingsUserDefaults(const QString& filePath);
+
+    // The settings file in the settings location `settingsLocation` (e.g. ~/.config).
+    static QString filePathIn(const std::string& settingsLocation);
     ~QSettingsUserDefaults() override;
 
     QString fileName() const;
