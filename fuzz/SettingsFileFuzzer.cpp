@@ -1,15 +1,18 @@
 // The settings loader on a whole settings file: whatever the INI file holds, loading never fails,
 // falls back where it must and what it loads survives a save. The screen before it reads the file as
 // QSettings does: what QSettings reads as text is what the screen read, the lines it keeps are the
-// file's own, and a screened file has nothing more to take out.
+// file's own, and a screened file has nothing more to take out. The format QSettings reads the file
+// through reads it as QSettings::IniFormat would, and reads back what it writes.
 #include "PreferencesCheck.h"
 #include "app/meters/MeterWindowFrame.h"
 #include "app/settings/IniLineReader.h"
 #include "app/settings/IniText.h"
 #include "app/settings/QSettingsUserDefaults.h"
+#include "app/settings/ScreenedIniFormat.h"
 #include "app/settings/SettingsFileScreen.h"
 #include "log/SystemLog.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QSettings>
@@ -46,6 +49,21 @@ public:
 private:
     const UserDefaults& file_;
 };
+
+// QSettings keeps a parsed file, whatever the format it was read in, until its size or time changes: a
+// fresh time for every write, and before QSettings::IniFormat reads what the store's format read.
+void touch(QFile& file) {
+    static qint64 seconds = 0;
+    file.setFileTime(QDateTime::fromSecsSinceEpoch(++seconds), QFileDevice::FileModificationTime);
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    fuzz::check(file.open(QIODevice::WriteOnly | QIODevice::Truncate), "a settings file can be written");
+    file.write(bytes);
+    file.flush();
+    touch(file);
+}
 
 // The lines of a file as QSettings splits it.
 std::vector<QByteArrayView> linesOf(QByteArrayView text) {
@@ -102,21 +120,47 @@ std::map<QString, std::optional<QVariant>> generalTextsOf(QByteArrayView text) {
     return texts;
 }
 
-void checkTheScreenReadsAsQSettings(const QByteArray& input, const QString& path) {
+QSettings::SettingsMap keysAndValues(const QSettings& settings) {
+    QSettings::SettingsMap map;
+    for (const QString& key : settings.allKeys()) map.insert(key, settings.value(key));
+    return map;
+}
+
+QByteArray writtenByFormat(const QSettings::SettingsMap& map) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    ScreenedIniFormat::write(buffer, map);
+    return buffer.data();
+}
+
+void checkTheScreenReadsAsQSettings(const QByteArray& input, const QString& path, const QString& formatPath) {
     const SettingsFileScreen::Screened screened = SettingsFileScreen::screen(input);
     QFile file(path);
     fuzz::check(file.open(QIODevice::ReadOnly), "the settings file can be read");
     const QByteArray onDisk = file.readAll();
+    touch(file);
     fuzz::check(onDisk == (screened.droppedKeys.empty() ? input : screened.text), "the file holds what was screened");
     const auto before = linesOf(input);
     const auto after = linesOf(onDisk);
     fuzz::check(areSomeOf(after, before) && before.size() - after.size() == screened.droppedKeys.size(),
                 "only the dropped lines are gone, and the others read as they did");
     fuzz::check(SettingsFileScreen::screen(onDisk).droppedKeys.empty(), "a screened file has nothing to take out");
+    writeFile(formatPath, onDisk);
 
     const QSettings settings(path, QSettings::IniFormat);
     for (const auto& [key, text] : generalTextsOf(onDisk))
         if (text) fuzz::check(settings.value(key) == *text, "QSettings reads a key's text as the screen did");
+
+    // Through QSettings in the settings' own format, from a file of its own (QSettings caches files by
+    // path, whatever their format); compared as written, since a NaN is not equal to itself.
+    const QByteArray byQt = writtenByFormat(keysAndValues(settings));
+    const QByteArray byFormat = writtenByFormat(keysAndValues(QSettings(formatPath, ScreenedIniFormat::format())));
+    fuzz::check(byFormat == byQt, "the settings' own format reads a screened file as QSettings::IniFormat does");
+    QBuffer written(const_cast<QByteArray*>(&byQt));
+    written.open(QIODevice::ReadOnly);
+    QSettings::SettingsMap readBack;
+    ScreenedIniFormat::read(written, readBack);
+    fuzz::check(writtenByFormat(readBack) == byQt, "what the format writes, it reads back");
 }
 
 }  // namespace
@@ -126,15 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A screened file is logged; thousands of such lines a second would flood standard error and syslog.
     static const SystemLog::Capture quiet([](std::string_view) {});
     static const QString path = directory.filePath(QStringLiteral("Quillmark.ini"));
-    // QSettings keeps a parsed file until its size or time changes: a fresh time for every input.
-    static qint64 seconds = 0;
-    {
-        QFile file(path);
-        fuzz::check(file.open(QIODevice::WriteOnly | QIODevice::Truncate), "the settings file can be written");
-        file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
-        file.flush();
-        file.setFileTime(QDateTime::fromSecsSinceEpoch(++seconds), QFileDevice::FileModificationTime);
-    }
+    writeFile(path, QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     {
         const QSettingsUserDefaults file(path);
         ReadOnlyDefaults stored(file);
@@ -142,6 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (const auto frame = file.string(MeterWindowFrame::settingsKey))
             (void)MeterWindowFrame::validated(QString::fromStdString(*frame), {QRectF(0, 0, 1920, 1080)});
     }
-    checkTheScreenReadsAsQSettings(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)), path);
+    static const QString formatPath = directory.filePath(QStringLiteral("Format.ini"));
+    checkTheScreenReadsAsQSettings(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)), path,
+                                   formatPath);
     return 0;
 }

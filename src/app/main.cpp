@@ -2,6 +2,8 @@
 #include "app/CommandLine.h"
 #include "app/EnginePortOption.h"
 #include "app/QuitOnSignal.h"
+#include "app/settings/QSettingsUserDefaults.h"
+#include "platform/processes/ProcRunningCopies.h"
 #include "platform/updater/Relaunch.h"
 
 #include <QApplication>
@@ -10,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 
 int main(int argc, char** argv) {
     // Before anything else: --help, --version and a wrong command line end here, touching no display,
@@ -27,6 +30,11 @@ int main(int argc, char** argv) {
         quillmark::AppDelegate::Options options;
         options.enginePort = quillmark::EnginePortOption::resolve(
             commandLine.ownOptions(), std::getenv(quillmark::EnginePortOption::environmentVariable));
+        // One settings location for the settings and for the copies asked to quit: those that share it.
+        auto self = quillmark::ProcRunningCopies::thisProcess();
+        quillmark::QSettingsUserDefaults defaults(quillmark::QSettingsUserDefaults::filePathIn(self.settingsLocation));
+        options.defaults = &defaults;
+        options.runningCopies = std::make_shared<quillmark::ProcRunningCopies>(std::move(self));
         quillmark::AppDelegate delegate(options);
         quillmark::QuitOnSignal quitOnSignal;
         // For tests: "--ignore-sigterm" makes a copy that refuses the quit request a newer copy sends.

@@ -21,31 +21,31 @@ const MemoryUserDefaults::Value* MemoryUserDefaults::find(const std::string& key
     return found == values_.end() ? nullptr : &found->second;
 }
 
+// Reads answer as the settings file does once read again: numbers and Booleans are kept there as text.
+std::optional<std::string> MemoryUserDefaults::textOf(const std::string& key) const {
+    const Value* value = find(key);
+    if (!value) return std::nullopt;
+    return std::visit(
+        Overloaded{[](double number) -> std::optional<std::string> { return UserDefaultsText::ofNumber(number); },
+                   [](bool flag) -> std::optional<std::string> { return UserDefaultsText::ofBoolean(flag); },
+                   [](const std::string& text) -> std::optional<std::string> { return text; },
+                   [](const Bytes&) -> std::optional<std::string> { return std::nullopt; }},
+        *value);
+}
+
 bool MemoryUserDefaults::contains(const std::string& key) const { return find(key) != nullptr; }
 
 double MemoryUserDefaults::number(const std::string& key) const {
-    const Value* value = find(key);
-    if (!value) return 0;
-    return std::visit(Overloaded{[](double number) { return number; }, [](bool flag) { return flag ? 1.0 : 0.0; },
-                                 [](const std::string& text) { return UserDefaultsText::number(text).value_or(0); },
-                                 [](const Bytes&) { return 0.0; }},
-                      *value);
+    const auto text = textOf(key);
+    return text ? UserDefaultsText::numberValue(*text) : 0;
 }
 
 bool MemoryUserDefaults::boolean(const std::string& key) const {
-    const Value* value = find(key);
-    if (!value) return false;
-    return std::visit(Overloaded{[](double number) { return number != 0; }, [](bool flag) { return flag; },
-                                 [](const std::string& text) { return UserDefaultsText::boolean(text); },
-                                 [](const Bytes&) { return false; }},
-                      *value);
+    const auto text = textOf(key);
+    return text && UserDefaultsText::boolean(*text);
 }
 
-std::optional<std::string> MemoryUserDefaults::string(const std::string& key) const {
-    const Value* value = find(key);
-    if (const auto* text = value ? std::get_if<std::string>(value) : nullptr) return *text;
-    return std::nullopt;
-}
+std::optional<std::string> MemoryUserDefaults::string(const std::string& key) const { return textOf(key); }
 
 std::optional<std::string> MemoryUserDefaults::data(const std::string& key) const {
     const Value* value = find(key);

@@ -7,7 +7,8 @@
 
 namespace quillmark {
 
-// User defaults held in memory, for tests: keeps the kind of each value as written.
+// User defaults held in memory, for tests: keeps the kind of each value as written, and reads as
+// UserDefaults says, the way the settings file reads once it is read again.
 class MemoryUserDefaults final : public UserDefaults {
 public:
     struct Bytes {
@@ -34,6 +35,7 @@ public:
 
 private:
     const Value* find(const std::string& key) const;
+    std::optional<std::string> textOf(const std::string& key) const;
     void store(const std::string& key, Value value);
 
     std::map<std::string, Value> values_;

@@ -1,13 +1,21 @@
 #include "app/settings/QSettingsUserDefaults.h"
 
+#include "app/settings/ScreenedIniFormat.h"
 #include "app/settings/SettingsFileScreen.h"
 #include "app/settings/UserDefaultsText.h"
+#include "log/SystemLog.h"
+#include "platform/processes/ProcRunningCopies.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
-#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QVariant>
 
-#include <cmath>
+#include <optional>
+
+#include <unistd.h>
 
 namespace quillmark {
 
@@ -15,39 +23,59 @@ namespace {
 
 QString keyOf(const std::string& key) { return QString::fromStdString(key); }
 
-// Where QSettings keeps the user's INI file for this organisation and application.
-QString userSettingsPath() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/Quillmark/Quillmark.ini");
-}
 
-// QSettings reads the whole file as it is made: screen it first.
-template <typename... Args>
-std::unique_ptr<QSettings> screenedSettings(const QString& path, Args&&... args) {
+// QSettings reads the whole file as it is made: the file is screened first, and every read, then or
+// after another program changed the file, goes through the screen again.
+std::unique_ptr<QSettings> screenedSettings(const QString& path) {
+    // A file QSettings creates itself is readable by all; the settings are the user's own.
+    if (!QFileInfo::exists(path) && QDir().mkpath(QFileInfo(path).absolutePath())) {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
     SettingsFileScreen::screenFile(path);
-    return std::make_unique<QSettings>(std::forward<Args>(args)...);
+    return std::make_unique<QSettings>(path, ScreenedIniFormat::format());
 }
 
-bool isNumeric(const QVariant& value) {
+// The text a value read from the file stands for. A number or Boolean the file holds as a typed value
+// (@Variant) reads as the text it would be kept as; a list, bytes or any other form is no text.
+std::optional<std::string> textOf(const QVariant& value) {
     switch (value.typeId()) {
+    case QMetaType::QString: return value.toString().toStdString();
+    case QMetaType::Bool: return UserDefaultsText::ofBoolean(value.toBool());
     case QMetaType::Double:
-    case QMetaType::Float:
+    case QMetaType::Float: return UserDefaultsText::ofNumber(value.toDouble());
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong: return true;
-    default: return false;
+    case QMetaType::ULongLong: return value.toString().toStdString();
+    default: return std::nullopt;
     }
 }
 
 }  // namespace
 
+// Qt 6.4 would take a relative $XDG_CONFIG_HOME from the working directory; the guard, as XDG says,
+// ignores it. Both take the location from one rule.
 QSettingsUserDefaults::QSettingsUserDefaults()
-    : settings_(screenedSettings(userSettingsPath(), QSettings::IniFormat, QSettings::UserScope,
-                                 QStringLiteral("Quillmark"), QStringLiteral("Quillmark"))) {}
+    : QSettingsUserDefaults(
+          filePathIn(ProcRunningCopies::settingsLocationOf(ProgramIdentity::processEnvironment(), ::getuid()))) {}
 
-QSettingsUserDefaults::QSettingsUserDefaults(const QString& filePath)
-    : settings_(screenedSettings(filePath, filePath, QSettings::IniFormat)) {}
+QString QSettingsUserDefaults::filePathIn(const std::string& settingsLocation) {
+    return QString::fromStdString(settingsLocation) + QStringLiteral("/Quillmark/Quillmark.ini");
+}
+
+QSettingsUserDefaults::QSettingsUserDefaults(const QString& filePath) {
+    // QSettings would block on a FIFO before any window shows; the screen would read /dev/zero forever.
+    if (const auto reason = SettingsFileScreen::unusable(filePath)) {
+        runOnly_ = std::make_unique<QTemporaryDir>();
+        SystemLog::write("Settings: " + filePath.toStdString() + " " + *reason +
+                         "; it is neither read nor written, and settings changed now last until Quillmark quits");
+        settings_ = std::make_unique<QSettings>(runOnly_->filePath(QStringLiteral("Quillmark.ini")),
+                                                ScreenedIniFormat::format());
+        return;
+    }
+    settings_ = screenedSettings(filePath);
+}
 
 QSettingsUserDefaults::~QSettingsUserDefaults() = default;
 
@@ -57,31 +85,18 @@ QVariant QSettingsUserDefaults::read(const std::string& key) const { return sett
 
 bool QSettingsUserDefaults::contains(const std::string& key) const { return settings_->contains(keyOf(key)); }
 
+// Every read goes through the value's text, as a value read back from the file would.
 double QSettingsUserDefaults::number(const std::string& key) const {
-    const QVariant value = read(key);
-    // A typed value (@Variant in the file) can be NaN or infinite, which no setting can use.
-    if (isNumeric(value)) return std::isfinite(value.toDouble()) ? value.toDouble() : 0;
-    if (value.typeId() == QMetaType::Bool) return value.toBool() ? 1 : 0;
-    if (value.typeId() != QMetaType::QString) return 0;
-    const std::string text = value.toString().toStdString();
-    // A Boolean written to INI comes back as the text "true" or "false".
-    if (text == "true") return 1;
-    return UserDefaultsText::number(text).value_or(0);
+    const auto text = textOf(read(key));
+    return text ? UserDefaultsText::numberValue(*text) : 0;
 }
 
 bool QSettingsUserDefaults::boolean(const std::string& key) const {
-    const QVariant value = read(key);
-    if (isNumeric(value)) return value.toDouble() != 0;
-    if (value.typeId() == QMetaType::Bool) return value.toBool();
-    if (value.typeId() != QMetaType::QString) return false;
-    return UserDefaultsText::boolean(value.toString().toStdString());
+    const auto text = textOf(read(key));
+    return text && UserDefaultsText::boolean(*text);
 }
 
-std::optional<std::string> QSettingsUserDefaults::string(const std::string& key) const {
-    const QVariant value = read(key);
-    if (value.typeId() != QMetaType::QString) return std::nullopt;
-    return value.toString().toStdString();
-}
+std::optional<std::string> QSettingsUserDefaults::string(const std::string& key) const { return textOf(read(key)); }
 
 std::optional<std::string> QSettingsUserDefaults::data(const std::string& key) const {
     const QVariant value = read(key);
@@ -94,8 +109,14 @@ void QSettingsUserDefaults::write(const std::string& key, const QVariant& value)
     settings_->sync();
 }
 
-void QSettingsUserDefaults::setNumber(const std::string& key, double value) { write(key, value); }
-void QSettingsUserDefaults::setBool(const std::string& key, bool value) { write(key, value); }
+// Numbers and Booleans go in as the text the file keeps them as, so that what this run reads back is
+// what a later run reads from the file.
+void QSettingsUserDefaults::setNumber(const std::string& key, double value) {
+    write(key, QString::fromStdString(UserDefaultsText::ofNumber(value)));
+}
+void QSettingsUserDefaults::setBool(const std::string& key, bool value) {
+    write(key, QString::fromStdString(UserDefaultsText::ofBoolean(value)));
+}
 void QSettingsUserDefaults::setString(const std::string& key, const std::string& value) {
     write(key, QString::fromStdString(value));
 }

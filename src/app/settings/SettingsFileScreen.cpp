@@ -9,9 +9,15 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -77,6 +83,9 @@ std::string printable(std::string text) {
     return text;
 }
 
+// Where the file keeps a value, QSettings still never decodes it (ScreenedIniFormat).
+constexpr const char* kLeftOut = "; they are left out whenever it is read";
+
 std::string lockError(QLockFile::LockError error) {
     switch (error) {
     case QLockFile::PermissionError: return "its directory is not writable";
@@ -85,10 +94,43 @@ std::string lockError(QLockFile::LockError error) {
     }
 }
 
+// Opened without blocking (a FIFO would wait for a writer) and without taking a terminal.
+struct OpenFile {
+    explicit OpenFile(const QString& path)
+        : fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {}
+    ~OpenFile() {
+        if (fd >= 0) ::close(fd);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    // Why it is no file to read, nothing when it is a regular file of bounded size.
+    std::optional<std::string> unusable() const {
+        struct stat status {};
+        if (::fstat(fd, &status) != 0) return "cannot be examined (" + std::string(std::strerror(errno)) + ")";
+        if (S_ISFIFO(status.st_mode)) return "is a FIFO, not a regular file";
+        if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return "is a device, not a regular file";
+        if (!S_ISREG(status.st_mode)) return "is not a regular file";
+        if (status.st_size > SettingsFileScreen::maxFileSize)
+            return "is larger than " + std::to_string(SettingsFileScreen::maxFileSize / (1024 * 1024)) + " MiB";
+        return std::nullopt;
+    }
+
+    int fd;
+};
+
+// The whole file, when it is a regular file of bounded size; it may grow while it is read.
 std::optional<QByteArray> contentsOf(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return file.readAll();
+    const OpenFile file(path);
+    if (file.fd < 0 || file.unusable()) return std::nullopt;
+    QByteArray contents;
+    char buffer[65536];
+    for (ssize_t got; (got = ::read(file.fd, buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 || contents.size() + got > SettingsFileScreen::maxFileSize) return std::nullopt;
+        contents.append(buffer, got);
+    }
+    return contents;
 }
 
 // Replaces the file at `path` with `bytes` only once they are all written; the error otherwise. Unbuffered:
@@ -135,6 +177,25 @@ SettingsFileScreen::Screened SettingsFileScreen::screen(const QByteArray& file) 
     return screened;
 }
 
+std::string SettingsFileScreen::describe(const std::vector<std::string>& keys) {
+    // A damaged file may hold a million keys, or one of megabytes.
+    constexpr std::size_t kNamed = 5;
+    constexpr std::size_t kKeyLength = 80;
+    std::string text = keys.size() > kNamed ? std::to_string(keys.size()) + " keys, the first " +
+                                                  std::to_string(kNamed) + ": "
+                                            : "";
+    for (std::size_t i = 0; i < keys.size() && i < kNamed; ++i) {
+        const std::string& key = keys[i];
+        text += (i == 0 ? "" : ", ") + printable(key.substr(0, kKeyLength)) + (key.size() > kKeyLength ? "…" : "");
+    }
+    return text;
+}
+
+std::optional<std::string> SettingsFileScreen::unusable(const QString& path) {
+    const OpenFile file(path);
+    return file.fd < 0 ? std::nullopt : file.unusable();
+}
+
 void SettingsFileScreen::screenFile(const QString& path) {
     const auto first = contentsOf(path);
     if (!first || screen(*first).droppedKeys.empty()) return;
@@ -148,8 +209,7 @@ void SettingsFileScreen::screenFile(const QString& path) {
     const Screened screened = screen(*original);
     if (screened.droppedKeys.empty()) return;
 
-    std::string keys;
-    for (const std::string& key : screened.droppedKeys) keys += (keys.empty() ? "" : ", ") + printable(key);
+    const std::string keys = describe(screened.droppedKeys);
     const QString keptCopy = path + QStringLiteral(".unreadable");
     const auto log = [&](const std::string& outcome) {
         SystemLog::write("Settings: " + path.toStdString() + " holds values that cannot be read safely (" + keys +
@@ -157,17 +217,18 @@ void SettingsFileScreen::screenFile(const QString& path) {
     };
     if (!locked) {
         log("its lock file " + lock.fileName().toStdString() + " could not be taken (" + lockError(lock.error()) +
-            "), so nothing was taken out");
+            "), so nothing was taken out of the file" + kLeftOut);
         return;
     }
     // The copy replaces an earlier one only once it is whole, and the file is rewritten only then.
     if (const auto error = writeWhole(keptCopy, *original, QFile::permissions(path))) {
         log("the original could not be kept as " + keptCopy.toStdString() + " (" + error->toStdString() +
-            "), so nothing was taken out");
+            "), so nothing was taken out of the file" + kLeftOut);
         return;
     }
     if (const auto error = writeWhole(path, screened.text)) {
-        log("taking them out failed (" + error->toStdString() + "); the original is " + keptCopy.toStdString());
+        log("taking them out of the file failed (" + error->toStdString() + ")" + kLeftOut + "; the original is " +
+            keptCopy.toStdString());
         return;
     }
     log("they were taken out, the original is " + keptCopy.toStdString());

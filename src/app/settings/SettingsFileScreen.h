@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,19 @@ public:
 
     // Screens the file at `path` in place, holding the lock QSettings takes to write it ("<path>.lock"):
     // the original is first kept beside it as "<path>.unreadable", then the file is rewritten, and a log
-    // line names the keys. When the copy cannot be written nothing is taken out. A missing file is left alone.
+    // line names the keys. When the copy cannot be written nothing is taken out of the file; its reader
+    // (ScreenedIniFormat) leaves them out all the same. A missing file is left alone.
     static void screenFile(const QString& path);
+
+    // The dropped keys as a log line names them: all of a few, else their count and the first few.
+    static std::string describe(const std::vector<std::string>& keys);
+
+    // The largest settings file read; a larger one is no settings file of ours.
+    static constexpr qint64 maxFileSize = 16 * 1024 * 1024;
+    // Why the file at `path` is not to be read at all, by the screen or by QSettings: it is no regular
+    // file (a FIFO would block the start, /dev/zero never ends) or it is larger than maxFileSize. Nothing
+    // when it is a regular file of bounded size, or missing, or cannot be opened. Never blocks.
+    static std::optional<std::string> unusable(const QString& path);
 };
 
 }  // namespace quillmark

@@ -1,5 +1,8 @@
 #include "app/settings/UserDefaultsText.h"
 
+#include <QLocale>
+#include <QString>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -37,6 +40,16 @@ bool UserDefaultsText::boolean(std::string_view text) {
     if (lower == "true" || lower == "yes") return true;
     const auto value = number(lower);
     return value && *value != 0;
+}
+
+double UserDefaultsText::numberValue(std::string_view text) {
+    // A Boolean comes back from the file as the text "true" or "false", and true counts 1.
+    if (text == "true") return 1;
+    return number(text).value_or(0);
+}
+
+std::string UserDefaultsText::ofNumber(double value) {
+    return QString::number(value, 'g', QLocale::FloatingPointShortest).toStdString();
 }
 
 }  // namespace quillmark

@@ -23,8 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Lookup = std::function<std::optional<std::string>(const std::string& name)>;
-
 struct StatFields {
     char state = '?';
     std::uint64_t startTime = 0;
@@ -76,8 +74,14 @@ std::string normalised(const std::string& path) {
 
 bool isAbsolute(const std::optional<std::string>& path) { return path && !path->empty() && path->front() == '/'; }
 
-// Where a process keeps its settings, as the XDG base directory rules place them.
-std::string settingsLocation(const Lookup& variable, uid_t user) {
+std::optional<std::int32_t> pidOf(const std::string& name) {
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    return static_cast<std::int32_t>(std::stol(name));
+}
+
+}  // namespace
+
+std::string ProcRunningCopies::settingsLocationOf(const ProgramIdentity::Environment& variable, uid_t user) {
     const auto configHome = variable("XDG_CONFIG_HOME");
     if (isAbsolute(configHome)) return normalised(*configHome);
     auto home = variable("HOME");
@@ -88,19 +92,12 @@ std::string settingsLocation(const Lookup& variable, uid_t user) {
     return normalised(*home + "/.config");
 }
 
-std::optional<std::int32_t> pidOf(const std::string& name) {
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-    return static_cast<std::int32_t>(std::stol(name));
-}
-
-}  // namespace
-
 ProcRunningCopies::Identity ProcRunningCopies::thisProcess() {
     Identity identity;
     identity.user = ::getuid();
     identity.self = ::getpid();
     identity.program = ProgramIdentity::thisProcess();
-    identity.settingsLocation = settingsLocation(ProgramIdentity::processEnvironment(), identity.user);
+    identity.settingsLocation = settingsLocationOf(ProgramIdentity::processEnvironment(), identity.user);
     return identity;
 }
 
@@ -122,13 +119,13 @@ std::vector<ProgramCopy> ProcRunningCopies::others() const {
         if (!stat || isGone(stat->state)) continue;
         const auto environment = readEnvironment(*pid);
         if (!environment) continue;
-        const Lookup variable = [&](const std::string& name) -> std::optional<std::string> {
+        const ProgramIdentity::Environment variable = [&](const std::string& name) -> std::optional<std::string> {
             const auto found = environment->find(name);
             return found == environment->end() ? std::nullopt : std::optional<std::string>(found->second);
         };
         const auto executable = ProgramIdentity::executableOf(dir);
         if (!executable || !self_.program.isRunBy(*executable, variable) ||
-            settingsLocation(variable, self_.user) != self_.settingsLocation)
+            settingsLocationOf(variable, self_.user) != self_.settingsLocation)
             continue;
         copies.push_back({*pid, stat->startTime, self_.program.program()});
     }

@@ -26,6 +26,12 @@ public:
 
     // This process's identity, from its own environment.
     static Identity thisProcess();
+    // Where a process with `environment` keeps its settings, as the XDG base directory rules place them:
+    // $XDG_CONFIG_HOME when it is an absolute path (a relative one is invalid and ignored), else
+    // $HOME/.config, the password database's home standing in for a HOME that is not absolute. The
+    // settings file is opened here too, so that copies that share settings are the copies that find
+    // each other.
+    static std::string settingsLocationOf(const ProgramIdentity::Environment& environment, uid_t user);
 
     explicit ProcRunningCopies(Identity self);
 

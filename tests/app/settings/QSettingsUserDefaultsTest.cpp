@@ -1,13 +1,20 @@
 #include "app/settings/QSettingsUserDefaults.h"
 
 #include "app/settings/PreferencesStore.h"
+#include "platform/processes/ProcRunningCopies.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace quillmark {
 namespace {
@@ -161,6 +168,52 @@ TEST_F(QSettingsUserDefaultsTest, TypedNumbersThatAreNotFiniteReadAsZero) {
         Store store(*defaults);
         EXPECT_EQ(store.volumeStepFineDB(), 0.0);
         EXPECT_EQ(store.hudDurationSeconds(), 2.0);
+    }
+}
+
+// The settings file and the single-instance guard take the settings location from one rule: Qt 6.4 took a
+// relative $XDG_CONFIG_HOME from the working directory while the guard ignored it, as XDG says, so a copy
+// with settings of its own ended another. Each case runs in a child, which may change its environment
+// and working directory.
+TEST_F(QSettingsUserDefaultsTest, TheSettingsFileLiesWhereTheGuardLooksForCopiesThatShareIt) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> configHome;  // relative to the temporary directory when it starts with '@'
+        std::string expectedUnder;              // the settings location, relative to the temporary directory
+    };
+    const Case cases[] = {
+        {"an absolute XDG_CONFIG_HOME", "@config", "config"},
+        {"a relative one, which is ignored", "relative/config", "home/.config"},
+        {"an empty one", "", "home/.config"},
+        {"none", std::nullopt, "home/.config"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir root;
+        ASSERT_TRUE(QDir(root.path()).mkpath("home") && QDir(root.path()).mkpath("cwd"));
+        const std::string base = root.path().toStdString() + "/";
+        const QString expected = QString::fromStdString(base + c.expectedUnder + "/Quillmark/Quillmark.ini");
+        const pid_t child = fork();
+        if (child == 0) {
+            setenv("HOME", (base + "home").c_str(), 1);
+            if (!c.configHome) unsetenv("XDG_CONFIG_HOME");
+            else if (c.configHome->starts_with('@')) setenv("XDG_CONFIG_HOME", (base + c.configHome->substr(1)).c_str(), 1);
+            else setenv("XDG_CONFIG_HOME", c.configHome->c_str(), 1);
+            if (chdir((base + "cwd").c_str()) != 0) _exit(2);
+            bool passed = false;
+            {
+                QSettingsUserDefaults defaults;
+                defaults.setNumber("Quillmark.volumeStepFineDB", 0.5);
+                const std::string guarded = ProcRunningCopies::thisProcess().settingsLocation;
+                passed = defaults.fileName() == expected && QFile::exists(expected) &&
+                         QSettingsUserDefaults::filePathIn(guarded) == expected &&
+                         QDir(QString::fromStdString(base + "cwd")).isEmpty();
+            }
+            _exit(passed ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
 }
 

@@ -2,10 +2,12 @@
 
 #include "PollUntil.h"
 #include "app/settings/QSettingsUserDefaults.h"
+#include "app/settings/ScreenedIniFormat.h"
 #include "log/SystemLog.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
 #include <QSettings>
@@ -21,6 +23,7 @@
 #include <atomic>
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,14 +47,20 @@ std::string contentsOf(const QString& path) {
 
 // Whether the program starts on the file: in a child, QSettingsUserDefaults opens it as at start and every
 // key of every section is read, which has QSettings decode them all. A damaged typed value that reached
-// Qt ends the child.
+// Qt ends the child. Qt's own INI reader reads the file left behind from a copy: QSettings caches a file
+// by its path, and would hand back what the store's format read.
 bool programStartsOn(const QString& path) {
     const pid_t child = fork();
     if (child == 0) {
         {
             const QSettingsUserDefaults defaults(path);
-            QSettings settings(path, QSettings::IniFormat);
+            QSettings store(path, ScreenedIniFormat::format());
+            for (const QString& key : store.allKeys()) (void)store.value(key);
+            const QString copy = path + ".copy.ini";
+            if (!QFile::copy(path, copy)) _exit(5);
+            QSettings settings(copy, QSettings::IniFormat);
             for (const QString& key : settings.allKeys()) (void)settings.value(key);
+            QFile::remove(copy);
         }
         _exit(0);
     }
@@ -390,6 +399,221 @@ TEST(SettingsFileScreenTest, WaitsForTheLockQSettingsTakesAndKeepsWhatWasWritten
     EXPECT_FALSE(QFile::exists(path + ".lock"));
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_NE(logged[0].find("(Quillmark.x); they were taken out"), std::string::npos) << logged[0];
+}
+
+// Runs `body` in a child after `limitChild` (false: the limit could not be set) and gives its exit
+// status and what it logged. A damaged value that reaches Qt ends the child, not the test.
+struct ChildRun {
+    int status = -1;
+    std::string logged;
+    bool exitedCleanly() const { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+};
+ChildRun runInChild(const std::function<bool()>& limitChild, const std::function<bool()>& body) {
+    ChildRun run;
+    int channel[2];
+    if (pipe(channel) != 0) return run;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        if (!limitChild()) _exit(2);
+        std::string logged;
+        bool passed = false;
+        {
+            const SystemLog::Capture capture([&](std::string_view line) { logged.append(line).append("\n"); });
+            passed = body();
+        }
+        const ssize_t written = write(channel[1], logged.data(), logged.size());
+        _exit(!passed ? 4 : written == static_cast<ssize_t>(logged.size()) ? 0 : 3);
+    }
+    close(channel[1]);
+    char buffer[512];
+    for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;)
+        run.logged.append(buffer, static_cast<std::size_t>(got));
+    close(channel[0]);
+    waitpid(child, &run.status, 0);
+    return run;
+}
+
+bool asNobodyWhenRoot() { return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0); }
+
+// The settings as the program uses them, on a file the screen could not rewrite: the damaged value
+// is not there, the rest is, and a write (which has QSettings read every section) goes through.
+bool readsWithoutTheDamagedValue(const QString& path) {
+    QSettingsUserDefaults defaults(path);
+    bool passed = !defaults.contains("Quillmark.x") && defaults.number("Quillmark.hudPersistenceSeconds") == 3.5;
+    defaults.setNumber("Quillmark.volumeStepFineDB", 0.5);
+    passed = passed && !defaults.contains("Quillmark.x") && defaults.string("Other/foreign") == "kept";
+    return passed;
+}
+
+const QByteArray kDamagedFile = "[General]\nQuillmark.hudPersistenceSeconds=3.5\nQuillmark.x=@Variant(\\0\\0\\0\\volu)\n"
+                                "[Other]\nforeign=kept\n";
+
+// Where the file cannot be rewritten, the damaged value stays in it, and used to reach Qt at every
+// start: now QSettings reads the file through the screen and never sees it. Root writes anyway, so the
+// program runs as nobody then.
+TEST(SettingsFileScreenTest, ADamagedValueLeftInTheFileNeverReachesQt) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString& dir)> arrange;  // the file is <dir>/Quillmark.ini
+        std::function<bool()> limitChild;
+    };
+    const auto plainFile = [](const QString& dir) { writeFile(dir + "/Quillmark.ini", kDamagedFile); };
+    const Case cases[] = {
+        {"a read-only directory",
+         [&](const QString& dir) {
+             plainFile(dir);
+             chmod(dir.toLocal8Bit().constData(), 0555);
+         },
+         asNobodyWhenRoot},
+        {"a full disk", plainFile,
+         [] {
+             std::signal(SIGXFSZ, SIG_IGN);
+             const rlimit limit{16, 16};
+             return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+         }},
+        {"a symlink to a file in a directory the user cannot write",
+         [](const QString& dir) {
+             ASSERT_TRUE(QDir(dir).mkdir("elsewhere"));
+             writeFile(dir + "/elsewhere/settings.ini", kDamagedFile);
+             ASSERT_TRUE(QFile::link(dir + "/elsewhere/settings.ini", dir + "/Quillmark.ini"));
+             chmod((dir + "/elsewhere").toLocal8Bit().constData(), 0555);
+             chmod(dir.toLocal8Bit().constData(), 0777);
+         },
+         asNobodyWhenRoot},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        c.arrange(dir.path());
+        const QString path = dir.filePath("Quillmark.ini");
+        const ChildRun run = runInChild(c.limitChild, [&] { return readsWithoutTheDamagedValue(path); });
+        chmod(dir.path().toLocal8Bit().constData(), 0755);
+        chmod(dir.filePath("elsewhere").toLocal8Bit().constData(), 0755);
+        EXPECT_TRUE(run.exitedCleanly()) << "status " << run.status << "\n" << run.logged;
+        EXPECT_NE(run.logged.find("Quillmark.x"), std::string::npos) << run.logged;
+        EXPECT_NE(run.logged.find("they are left out whenever it is read"), std::string::npos) << run.logged;
+        EXPECT_EQ(contentsOf(path), kDamagedFile.toStdString()) << "the file could not be rewritten";
+    }
+}
+
+// Another copy or a sync tool may replace the file while the program runs; QSettings reads it again at
+// the next write, and that read goes through the screen too.
+TEST(SettingsFileScreenTest, AFileReplacedWhileTheProgramRunsIsScreenedWhenReadAgain) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Quillmark.ini");
+    writeFile(path, "[General]\nQuillmark.hudSize=small\n");
+    const ChildRun run = runInChild([] { return true; }, [&] {
+        QSettingsUserDefaults defaults(path);
+        bool passed = defaults.string("Quillmark.hudSize") == "small";
+        QSaveFile replacement(path);
+        if (!replacement.open(QIODevice::WriteOnly)) return false;
+        replacement.write(kDamagedFile + "[General]\nQuillmark.hudSize=large\n");
+        if (!replacement.commit()) return false;
+        defaults.setNumber("Quillmark.volumeStepFineDB", 0.5);
+        return passed && !defaults.contains("Quillmark.x") && defaults.string("Quillmark.hudSize") == "large" &&
+               defaults.number("Quillmark.hudPersistenceSeconds") == 3.5 && defaults.string("Other/foreign") == "kept";
+    });
+    ASSERT_TRUE(run.exitedCleanly()) << "status " << run.status << "\n" << run.logged;
+    EXPECT_NE(run.logged.find("(Quillmark.x); they were left out as it was read"), std::string::npos) << run.logged;
+    // The write that followed left the damaged value out of the file, and kept the rest.
+    EXPECT_EQ(contentsOf(path).find("Quillmark.x"), std::string::npos) << contentsOf(path);
+    EXPECT_EQ(QSettings(path, QSettings::IniFormat).value("Other/foreign").toString(), "kept");
+}
+
+// Waits for `child` until `deadline`, killing it then; its status, or nothing when it had to be killed.
+std::optional<int> waitWithDeadline(pid_t child, std::chrono::milliseconds deadline) {
+    int status = 0;
+    const bool ended = testing::pollUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, deadline);
+    if (ended) return status;
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return std::nullopt;
+}
+
+// A FIFO as the settings file once hung the start before any window, and a symlink to /dev/zero grew the
+// screen's read to gigabytes: neither is read or handed to QSettings now, the log says so once, and the
+// settings still work for the run.
+TEST(SettingsFileScreenTest, AFileThatIsNoRegularFileOfBoundedSizeIsNeitherReadNorHandedToQt) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString& path)> make;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const QString& path) { ASSERT_EQ(mkfifo(path.toLocal8Bit().constData(), 0600), 0); },
+         "is a FIFO, not a regular file"},
+        {"a symlink to /dev/zero", [](const QString& path) { ASSERT_TRUE(QFile::link("/dev/zero", path)); },
+         "is a device, not a regular file"},
+        {"a file larger than any settings file",
+         [](const QString& path) {
+             writeFile(path, "[General]\nQuillmark.hudSize=small\n");
+             ASSERT_EQ(truncate(path.toLocal8Bit().constData(), SettingsFileScreen::maxFileSize + 1), 0);
+         },
+         "is larger than 16 MiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Quillmark.ini");
+        c.make(path);
+        QFileInfo before(path);
+        const auto sizeBefore = before.size();
+        int channel[2];
+        ASSERT_EQ(pipe(channel), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            close(channel[0]);
+            std::string logged;
+            bool passed = false;
+            {
+                const SystemLog::Capture capture([&](std::string_view line) { logged.append(line).append("\n"); });
+                QSettingsUserDefaults defaults(path);
+                passed = !defaults.contains("Quillmark.hudSize");
+                defaults.setNumber("Quillmark.volumeStepFineDB", 0.5);
+                passed = passed && defaults.number("Quillmark.volumeStepFineDB") == 0.5;
+            }
+            const ssize_t written = write(channel[1], logged.data(), logged.size());
+            _exit(passed && written == static_cast<ssize_t>(logged.size()) ? 0 : 3);
+        }
+        close(channel[1]);
+        const auto status = waitWithDeadline(child, 20s);
+        std::string logged;
+        char buffer[512];
+        for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;)
+            logged.append(buffer, static_cast<std::size_t>(got));
+        close(channel[0]);
+        ASSERT_TRUE(status) << "the start did not return";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status << "\n" << logged;
+        EXPECT_EQ(logged, "Settings: " + path.toStdString() + " " + c.logged +
+                              "; it is neither read nor written, and settings changed now last until Quillmark quits\n");
+        const QFileInfo after(path);
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.isFile(), before.isFile());
+        EXPECT_EQ(after.size(), sizeBefore);
+        EXPECT_FALSE(QFile::exists(path + ".unreadable"));
+    }
+}
+
+// A file with thousands of damaged keys once wrote every one of them into one log line.
+TEST(SettingsFileScreenTest, ALogLineNamesHowManyKeysWereTakenOutAndTheFirstFew) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Quillmark.ini");
+    QByteArray file = "[General]\n";
+    for (int i = 0; i < 20000; ++i) file += "k" + QByteArray::number(i) + "=@Variant(\\0\\0\\0\\volu)\n";
+    file += QByteArray(200, 'x') + "=@Variant(\\0\\0\\0\\volu)\n";
+    writeFile(path, file);
+    std::vector<std::string> logged;
+    {
+        const SystemLog::Capture capture([&](std::string_view line) { logged.emplace_back(line); });
+        SettingsFileScreen::screenFile(path);
+    }
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_LT(logged[0].size(), 600u) << logged[0];
+    EXPECT_NE(logged[0].find("(20001 keys, the first 5: k0, k1, k2, k3, k4); they were taken out"), std::string::npos)
+        << logged[0];
+    EXPECT_EQ(contentsOf(path), "[General]\n");
+    EXPECT_EQ(SettingsFileScreen::describe({std::string(200, 'x')}), std::string(80, 'x') + "…");
 }
 
 }  // namespace

@@ -1,0 +1,93 @@
+#include "app/settings/ScreenedIniFormat.h"
+
+#include "app/settings/IniLineReader.h"
+#include "app/settings/IniText.h"
+#include "app/settings/IniValue.h"
+#include "app/settings/SettingsFileScreen.h"
+#include "log/SystemLog.h"
+
+#include <QFile>
+#include <QMap>
+
+#include <map>
+#include <vector>
+
+namespace quillmark {
+
+namespace {
+
+struct Entry {
+    QByteArrayView key;
+    QByteArrayView value;
+};
+
+// The file's key lines by the section that prefixes their keys. QSettings reads the sections in the
+// order of their names, each with its lines in file order, the last of a key winning.
+std::map<QString, std::vector<Entry>> entriesBySection(QByteArrayView text) {
+    std::map<QString, std::vector<Entry>> sections;
+    IniLineReader reader(text);
+    QString section;
+    while (const auto line = reader.next()) {
+        const QByteArrayView whole = text.sliced(line->start, line->end - line->start);
+        if (whole.startsWith('[')) {
+            section = IniText::section(whole);
+            continue;
+        }
+        if (line->equals < 0) continue;
+        const qsizetype equals = line->equals - line->start;
+        sections[section].push_back({whole.first(equals).trimmed(), whole.sliced(equals + 1)});
+    }
+    return sections;
+}
+
+QString fileNameOf(const QIODevice& device) {
+    const auto* file = qobject_cast<const QFile*>(&device);
+    return file ? file->fileName() : QStringLiteral("the settings file");
+}
+
+}  // namespace
+
+QSettings::Format ScreenedIniFormat::format() {
+    static const QSettings::Format registered = QSettings::registerFormat(QStringLiteral("ini"), &read, &write);
+    return registered;
+}
+
+bool ScreenedIniFormat::read(QIODevice& device, QSettings::SettingsMap& map) {
+    const QByteArray text = device.read(SettingsFileScreen::maxFileSize + 1);
+    const std::string name = fileNameOf(device).toStdString();
+    if (text.size() > SettingsFileScreen::maxFileSize) {
+        SystemLog::write("Settings: " + name + " has grown larger than a settings file can be; it was not read");
+        return false;
+    }
+    const SettingsFileScreen::Screened screened = SettingsFileScreen::screen(text);
+    if (!screened.droppedKeys.empty())
+        SystemLog::write("Settings: " + name + " holds values that cannot be read safely (" +
+                         SettingsFileScreen::describe(screened.droppedKeys) + "); they were left out as it was read");
+    for (const auto& [section, entries] : entriesBySection(screened.text))
+        for (const Entry& entry : entries)
+            map.insert(section + IniText::key(entry.key), IniValue::read(IniText::value(entry.value)));
+    return true;
+}
+
+bool ScreenedIniFormat::write(QIODevice& device, const QSettings::SettingsMap& map) {
+    // The part of a key before its first '/' names its section; General holds the keys without one.
+    QMap<QString, QMap<QString, QVariant>> sections;
+    for (auto entry = map.begin(); entry != map.end(); ++entry) {
+        const qsizetype slash = entry.key().indexOf(u'/');
+        if (slash < 0) sections[QString()][entry.key()] = entry.value();
+        else sections[entry.key().first(slash)][entry.key().sliced(slash + 1)] = entry.value();
+    }
+    QByteArray text;
+    for (auto section = sections.begin(); section != sections.end(); ++section) {
+        const QByteArray name = IniValue::escapedKey(section.key());
+        if (section != sections.begin()) text += '\n';
+        if (name.isEmpty()) text += "[General]\n";
+        else if (name.compare("general", Qt::CaseInsensitive) == 0) text += "[%General]\n";
+        else text += '[' + name + "]\n";
+        for (auto entry = section->begin(); entry != section->end(); ++entry)
+            text += IniValue::escapedKey(entry.key()) + '=' + IniValue::written(entry.value()) + '\n';
+    }
+    return device.write(text) == text.size();
+}
+
+}  // namespace quillmark

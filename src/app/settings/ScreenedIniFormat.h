@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QIODevice>
+#include <QSettings>
+
+namespace quillmark {
+
+// The settings file's format for QSettings: Qt's own INI syntax, read through the screen. QSettings
+// reads the file again whenever another program has changed it (at every sync), and each read drops the
+// values SettingsFileScreen would take out, so that a damaged typed value never reaches Qt's decoder,
+// whether or not the file could be rewritten. Everything else reads and writes as with QSettings::IniFormat.
+class ScreenedIniFormat {
+public:
+    // The format to open the settings file with; registered with QSettings at the first call.
+    static QSettings::Format format();
+
+    // The keys and values of the file's text, screened; a log line names what was left out.
+    static bool read(QIODevice& device, QSettings::SettingsMap& map);
+    // The file's text for `map`, as QSettings::IniFormat writes it.
+    static bool write(QIODevice& device, const QSettings::SettingsMap& map);
+
+    ScreenedIniFormat() = delete;
+};
+
+}  // namespace quillmark
