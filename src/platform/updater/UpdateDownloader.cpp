@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
+#include <utility>
 
 namespace quillmark {
 namespace {
@@ -37,6 +38,21 @@ std::string replyError(QNetworkReply& reply) {
         return "The server answered " + std::to_string(status.toInt()) + " for " +
                reply.url().toDisplayString().toStdString() + ".";
     return reply.errorString().toStdString() + ".";
+}
+
+std::string errnoText(int error) { return std::generic_category().message(error); }
+
+// 0 or the failing write's errno.
+int writeAll(int fd, const QByteArray& bytes) {
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t put = ::write(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        done += put;
+    }
+    return 0;
 }
 
 void drop(QPointer<QNetworkReply>& reply) {
@@ -123,19 +139,13 @@ void UpdateDownloader::download(const QUrl& url, const QString& targetPath, std:
                                 .filePath(QStringLiteral(".%1.download-XXXXXX").arg(target.fileName()))
                                 .toStdString();
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    // Readable by the desktop's package installer, as a file saved the usual way would be.
-    if (fd >= 0) ::fchmod(fd, 0644);
-    auto file = std::make_unique<QFile>();
-    if (fd < 0 || !file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        const std::string reason = fd < 0 ? std::generic_category().message(errno) : file->errorString().toStdString();
-        if (fd >= 0) {
-            ::close(fd);
-            ::unlink(temporary.c_str());
-        }
-        done("The update could not be saved in " + target.absolutePath().toStdString() + ": " + reason + ".");
+    if (fd < 0) {
+        done("The update could not be saved in " + target.absolutePath().toStdString() + ": " + errnoText(errno) + ".");
         return;
     }
-    file_ = std::move(file);
+    // Readable by the desktop's package installer, as a file saved the usual way would be.
+    ::fchmod(fd, 0644);
+    fd_ = fd;
     temporaryPath_ = std::move(temporary);
     targetPath_ = target.absoluteFilePath();
     expectedLength_ = expectedLength;
@@ -143,19 +153,33 @@ void UpdateDownloader::download(const QUrl& url, const QString& targetPath, std:
     progress_ = std::move(progress);
     downloadDone_ = std::move(done);
     downloadReply_ = get(url);
+    QObject::connect(downloadReply_, &QNetworkReply::metaDataChanged, network_.get(), [this] { checkAnnouncedLength(); });
     QObject::connect(downloadReply_, &QNetworkReply::readyRead, network_.get(), [this] { receiveDownload(); });
     QObject::connect(downloadReply_, &QNetworkReply::finished, network_.get(), [this] { finishDownload(); });
+}
+
+// A server that announces more than the feed's length is not waited for.
+void UpdateDownloader::checkAnnouncedLength() {
+    const int status = downloadReply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QVariant announced = downloadReply_->header(QNetworkRequest::ContentLengthHeader);
+    if (!expectedLength_ || status < 200 || status > 299 || !announced.isValid()) return;
+    if (announced.toLongLong() > *expectedLength_) failDownload(tooLarge());
+}
+
+std::string UpdateDownloader::tooLarge() const {
+    return "The download is larger than the " + std::to_string(*expectedLength_) +
+           " bytes the update feed gives; it was stopped.";
 }
 
 void UpdateDownloader::receiveDownload() {
     const QByteArray chunk = downloadReply_->readAll();
     received_ += chunk.size();
     if (expectedLength_ && received_ > *expectedLength_) {
-        failDownload("The download is larger than the update feed says.");
+        failDownload(tooLarge());
         return;
     }
-    if (file_->write(chunk) != chunk.size()) {
-        failDownload("The update could not be saved: " + file_->errorString().toStdString() + ".");
+    if (const int error = writeAll(fd_, chunk)) {
+        failDownload(saveError(error));
         return;
     }
     std::int64_t total = expectedLength_.value_or(0);
@@ -172,14 +196,13 @@ void UpdateDownloader::finishDownload() {
         return;
     }
     // Closing reports a write the system could not complete; the rename makes the file whole at once.
-    const bool flushed = file_->flush();
-    file_->close();
-    if (!flushed || file_->error() != QFileDevice::NoError) {
-        failDownload("The update could not be saved: " + file_->errorString().toStdString() + ".");
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0) {
+        failDownload(saveError(errno));
         return;
     }
     if (std::rename(temporaryPath_.c_str(), targetPath_.toStdString().c_str()) != 0) {
-        failDownload("The update could not be saved: " + std::generic_category().message(errno) + ".");
+        failDownload(saveError(errno));
         return;
     }
     temporaryPath_.clear();
@@ -209,9 +232,14 @@ void UpdateDownloader::endDownload() {
     downloadDone_ = nullptr;
 }
 
+std::string UpdateDownloader::saveError(int error) const {
+    return "The update could not be saved in " + QFileInfo(targetPath_).absolutePath().toStdString() + ": " +
+           errnoText(error) + ".";
+}
+
 // What is left of a download that did not complete goes.
 void UpdateDownloader::discardFile() {
-    file_.reset();
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
     if (!temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
     temporaryPath_.clear();
     targetPath_.clear();

@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 
-class QFile;
 class QNetworkAccessManager;
 
 namespace quillmark {
@@ -40,7 +39,8 @@ public:
 
     // Fetches at most `maxBytes`; a larger answer is an error.
     void fetchFeed(const QUrl& url, qint64 maxBytes, std::function<void(FeedResult)> done);
-    // Downloads to `targetPath`. More than `expectedLength` bytes (when given) is an error.
+    // Downloads to `targetPath`. More than `expectedLength` bytes (when given) is an error, found as soon as
+    // the server announces or sends them. A write that fails gives the system's reason.
     void download(const QUrl& url, const QString& targetPath, std::optional<std::int64_t> expectedLength,
                   Progress progress, Finished done);
     // Stops the download in progress and removes what was written; its callback is not called.
@@ -51,8 +51,11 @@ private:
     QNetworkReply* get(const QUrl& url);
     void receiveFeed();
     void finishFeed();
+    void checkAnnouncedLength();
     void receiveDownload();
     void finishDownload();
+    std::string tooLarge() const;
+    std::string saveError(int error) const;
     void failDownload(const std::string& error);
     void endDownload();
     void discardFile();
@@ -66,7 +69,7 @@ private:
     std::function<void(FeedResult)> feedDone_;
 
     QPointer<QNetworkReply> downloadReply_;
-    std::unique_ptr<QFile> file_;
+    int fd_ = -1;  // the temporary file, while a download writes it
     std::string temporaryPath_;
     QString targetPath_;
     std::optional<std::int64_t> expectedLength_;
