@@ -27,17 +27,47 @@ std::string notAllowed(const QUrl& url) {
 
 // Set on a reply whose redirect left HTTPS.
 const char* const kRefusedRedirect = "quillmarkRefusedRedirect";
+// Counts the redirects a reply followed.
+const char* const kRedirects = "quillmarkRedirects";
 // A server that sends nothing for this long is given up on, so that a check always ends.
 constexpr int kTransferTimeoutMs = 30'000;
+// More than any publisher's mirrors need; past this the server is going round in circles.
+constexpr int kMaxRedirects = 10;
+
+std::string loopError(const QUrl& url) {
+    return "The server redirects " + url.toDisplayString().toStdString() + " in a loop.";
+}
+
+// Where a redirect answer points, resolved against the address that gave it.
+std::optional<QUrl> redirectTarget(QNetworkReply& reply) {
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QByteArray location = reply.rawHeader("Location");
+    if (!status.isValid() || status.toInt() < 300 || status.toInt() > 399 || location.isEmpty()) return std::nullopt;
+    return reply.url().resolved(QUrl::fromEncoded(location));
+}
 
 std::string replyError(QNetworkReply& reply) {
     const QVariant refused = reply.property(kRefusedRedirect);
     if (refused.isValid()) return notAllowed(refused.toUrl());
+    // Qt refuses some redirects (file:, ftp:, HTTPS to HTTP) before it lets us see them.
+    if (const auto target = redirectTarget(reply); target && !UpdateUrlPolicy::isAllowed(*target))
+        return notAllowed(*target);
+    if (reply.property(kRedirects).toInt() > kMaxRedirects) return loopError(reply.url());
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && status.toInt() >= 400)
         return "The server answered " + std::to_string(status.toInt()) + " for " +
                reply.url().toDisplayString().toStdString() + ".";
     return reply.errorString().toStdString() + ".";
+}
+
+// Why a reply that Qt reports as complete holds no answer to use: after a run of redirects Qt can end
+// a reply without an error and without a final answer.
+std::optional<std::string> incompleteError(QNetworkReply& reply) {
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 200 && status <= 299) return std::nullopt;
+    if (reply.property(kRedirects).toInt() > 0) return loopError(reply.url());
+    return "The server gave no answer for " + reply.url().toDisplayString().toStdString() + " (status " +
+           std::to_string(status) + ").";
 }
 
 std::string errnoText(int error) { return std::generic_category().message(error); }
@@ -80,12 +110,15 @@ QNetworkReply* UpdateDownloader::get(const QUrl& url) {
     request.setTransferTimeout(kTransferTimeoutMs);
     QNetworkReply* reply = network_->get(request);
     QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& target) {
-        if (UpdateUrlPolicy::isAllowed(target)) {
-            emit reply->redirectAllowed();
+        const int redirects = reply->property(kRedirects).toInt() + 1;
+        reply->setProperty(kRedirects, redirects);
+        const bool allowed = UpdateUrlPolicy::isAllowed(target);
+        if (!allowed) reply->setProperty(kRefusedRedirect, target);
+        if (!allowed || redirects > kMaxRedirects) {
+            reply->abort();
             return;
         }
-        reply->setProperty(kRefusedRedirect, target);
-        reply->abort();
+        emit reply->redirectAllowed();
     });
     return reply;
 }
@@ -119,6 +152,7 @@ void UpdateDownloader::finishFeed() {
     FeedResult result;
     if (feedError_) result.error = *feedError_;
     else if (reply->error() != QNetworkReply::NoError) result.error = replyError(*reply);
+    else if (auto incomplete = incompleteError(*reply)) result.error = std::move(*incomplete);
     else result.bytes = feedBytes_ + reply->readAll();
     feedBytes_.clear();
     auto done = std::move(feedDone_);
@@ -193,6 +227,10 @@ void UpdateDownloader::finishDownload() {
     if (!downloadReply_) return;  // failed while reading the rest
     if (downloadReply_->error() != QNetworkReply::NoError) {
         failDownload("The update could not be downloaded: " + replyError(*downloadReply_));
+        return;
+    }
+    if (auto incomplete = incompleteError(*downloadReply_)) {
+        failDownload("The update could not be downloaded: " + *incomplete);
         return;
     }
     // Closing reports a write the system could not complete; the rename makes the file whole at once.

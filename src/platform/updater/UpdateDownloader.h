@@ -17,7 +17,8 @@ class QNetworkAccessManager;
 namespace quillmark {
 
 // The updater's HTTP over Qt Network: the feed into memory, a release into a file. Every address and
-// every redirect must pass UpdateUrlPolicy. A download goes to a temporary file beside its target and
+// every redirect must pass UpdateUrlPolicy, and a server that redirects more than a few times is going
+// round in circles. A download goes to a temporary file beside its target and
 // takes the target's name only when complete; a failed or cancelled one leaves no file. Nothing here
 // waits for the disk (no sync: what needs one gets it off the main thread). One feed and one download
 // at a time. Main thread only.

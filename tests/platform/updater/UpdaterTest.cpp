@@ -308,6 +308,43 @@ TEST_F(UpdaterTest, AWriteThatFailsGivesTheSystemsReason) {
     EXPECT_TRUE(handed_.empty());
 }
 
+// Redirects of the feed and of a download: round in circles, or to an address outside the HTTPS policy
+// (where Qt refuses some schemes itself), each is reported as what it is.
+TEST_F(UpdaterTest, ARedirectLoopOrARedirectOutOfHttpsIsReportedAsSuch) {
+    const struct {
+        const char* name;
+        QByteArray location;  // empty: to itself
+        std::string says;
+    } redirects[] = {
+        {"a loop", {}, "redirects"},
+        {"to a file", "file:///etc/passwd", "only fetched over HTTPS, not from file:///etc/passwd"},
+        {"to FTP", "ftp://updates.example.com/q.deb", "only fetched over HTTPS, not from ftp://updates.example.com"},
+        {"to plain HTTP", "http://updates.example.com/q.deb", "only fetched over HTTPS"},
+    };
+    for (const auto& [name, location, says] : redirects) {
+        for (const bool ofDownload : {false, true}) {
+            const std::string what = std::string(name) + (ofDownload ? ", download" : ", feed");
+            driver_ = RecordingUserDriver();
+            driver_.answer = Choice::install;
+            const QString path = ofDownload ? "/moved.deb" : "/moved.xml";
+            server_.serve(path, {302, {}, location.isEmpty() ? server_.url(path).toEncoded() : location, std::nullopt});
+            if (ofDownload) publish({{.version = "1.2", .url = server_.url(path).toString().toStdString()}});
+            auto updater = makeUpdater({}, std::nullopt, ofDownload ? QUrl() : server_.url(path));
+            updater->checkForUpdates();
+            ASSERT_TRUE(settle(*updater)) << what;
+            ASSERT_EQ(driver_.errors.size(), 1u) << what;
+            const std::string& error = driver_.errors[0];
+            EXPECT_NE(error.find(says), std::string::npos) << what << ": " << error;
+            if (location.isEmpty()) {
+                EXPECT_NE(error.find("in a loop"), std::string::npos) << what << ": " << error;
+            }
+            EXPECT_EQ(error.find("size"), std::string::npos) << what << ": " << error;
+            EXPECT_EQ(error.find("Unknown protocol"), std::string::npos) << what << ": " << error;
+            EXPECT_TRUE(downloadedFiles().isEmpty()) << what;
+        }
+    }
+}
+
 TEST_F(UpdaterTest, ASkippedVersionIsOfferedOnlyWhenTheUserAsksOrANewerOneAppears) {
     publish({{.version = "1.2"}});
     driver_.answer = Choice::skip;
