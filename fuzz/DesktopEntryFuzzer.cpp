@@ -1,5 +1,5 @@
 // The autostart entry reader: any bytes give an entry or nothing, and a status; the entry this program
-// writes reads back as this program's, whatever its path.
+// writes reads back as this program's, whatever its path, unless registering refuses that path.
 #include "FuzzCheck.h"
 #include "platform/autostart/DesktopEntry.h"
 #include "platform/autostart/DesktopExec.h"
@@ -24,11 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     check(DesktopEntry::unescape(DesktopEntry::escape(bytes)) == bytes, "an escaped value unescapes to itself");
 
-    // The input as a program's path: what registering writes must read back as enabled for that path.
+    // The input as a program's path: what registering writes must read back as enabled for that path; a
+    // path it refuses (one the desktop could not start) reads back as invalid.
     std::string program = "/" + std::string(bytes);
     if (program.find('\0') != std::string::npos) return 0;  // no file system path holds a NUL
     const auto status = XdgLoginItemService::statusOf(XdgLoginItemService::entryText(program),
                                                       [&](const std::string& path) { return path == program; });
-    check(status == LoginItemService::Status::enabled, "the entry written for a program reads back as enabled");
+    const bool refused = XdgLoginItemService::refusalFor(program).has_value();
+    check(status == (refused ? LoginItemService::Status::invalid : LoginItemService::Status::enabled),
+          "the entry written for a program reads back as enabled, or as invalid when registering refuses it");
     return 0;
 }

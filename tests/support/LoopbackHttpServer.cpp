@@ -40,10 +40,11 @@ void LoopbackHttpServer::answer(QTcpSocket* socket) {
     requests_[path] += 1;
     const Response response = responses_.value(path, Response{404, "not found", {}, std::nullopt});
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
-    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    if (!response.endless) head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     if (!response.location.isEmpty()) head += "Location: " + response.location + "\r\n";
     head += "Connection: close\r\n\r\n";
     socket->write(head);
+    if (response.endless) return sendForever(socket, response.body);
     if (response.holdAfter && *response.holdAfter < response.body.size()) {
         socket->write(response.body.left(*response.holdAfter));
         held_.push_back({socket, response.body.mid(*response.holdAfter)});
@@ -51,6 +52,15 @@ void LoopbackHttpServer::answer(QTcpSocket* socket) {
     }
     socket->write(response.body);
     socket->disconnectFromHost();
+}
+
+// Tops up the socket's buffer whenever it drains, so that the client decides when it ends.
+void LoopbackHttpServer::sendForever(QTcpSocket* socket, const QByteArray& body) {
+    const auto topUp = [socket, body] {
+        while (socket->bytesToWrite() < 4 * body.size()) socket->write(body);
+    };
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+    topUp();
 }
 
 void LoopbackHttpServer::releaseHeld() {

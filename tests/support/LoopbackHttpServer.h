@@ -24,6 +24,7 @@ public:
         QByteArray body;
         QByteArray location;                 // sent as Location when not empty (redirects)
         std::optional<qsizetype> holdAfter;  // send this many bytes of the body, then wait for releaseHeld()
+        bool endless = false;                // send the body over and over, with no length, until the client goes
     };
 
     LoopbackHttpServer();
@@ -41,6 +42,7 @@ public:
 private:
     void accept();
     void answer(QTcpSocket* socket);
+    static void sendForever(QTcpSocket* socket, const QByteArray& body);
 
     struct Held {
         QPointer<QTcpSocket> socket;

@@ -16,14 +16,16 @@ public:
         invalid,        // an entry the desktop cannot run, or that cannot be read
     };
 
-    // Nothing on success; on failure the system's own description of what failed.
+    // Nothing on success; on failure the system's own description of what failed, or why the desktop
+    // could not start this program from an entry.
     using Failure = std::optional<std::string>;
 
     virtual ~LoginItemService() = default;
 
     // Read afresh on every call.
     virtual Status status() const = 0;
-    // Writes an entry that starts this program, replacing any entry under our name.
+    // Writes an entry that starts this program, replacing any entry under our name; writes nothing for a
+    // program the desktop could not start.
     virtual Failure registerItem() = 0;
     // Removes our entry; succeeds when there is none.
     virtual Failure unregisterItem() = 0;

@@ -5,6 +5,8 @@
 #include "platform/autostart/DesktopIdentity.h"
 #include "platform/processes/ProgramIdentity.h"
 
+#include <QByteArrayView>
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -22,6 +24,10 @@ namespace {
 constexpr std::size_t kMaxEntryBytes = 1 << 20;
 
 std::string errorText(int error) { return std::generic_category().message(error); }
+
+bool isUtf8(std::string_view text) {
+    return QByteArrayView(text.data(), static_cast<qsizetype>(text.size())).isValidUtf8();
+}
 
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
@@ -127,6 +133,20 @@ std::string XdgLoginItemService::configHomeFromEnvironment() {
 
 std::string XdgLoginItemService::programFromEnvironment() { return ProgramIdentity::thisProcess().program(); }
 
+// GLib (GNOME's session, gio) reads a value that is not UTF-8 as no Exec at all, and looks for the program
+// before it turns %% back into %, so it finds no program of that name.
+LoginItemService::Failure XdgLoginItemService::refusalFor(std::string_view program) {
+    const std::string name(DesktopIdentity::name);
+    if (!isUtf8(program))
+        return name + " cannot open at login from a folder whose name is not valid UTF-8: the desktop would find "
+                      "no program in the login item. Move " + name + " to a folder with a UTF-8 name.";
+    if (program.find('%') != std::string_view::npos)
+        return name + " cannot open at login from " + std::string(program) +
+               ": the desktop cannot start a program whose path holds \"%\". Move " + name +
+               " to a folder without \"%\" in its path.";
+    return std::nullopt;
+}
+
 std::string XdgLoginItemService::entryText(std::string_view program) {
     std::string text = "[Desktop Entry]\nType=Application\n";
     text += "Name=" + DesktopEntry::escape(DesktopIdentity::name) + "\n";
@@ -144,8 +164,9 @@ LoginItemService::Status XdgLoginItemService::statusOf(std::string_view bytes,
         return Status::switchedOff;
     if (entry->string("Type") != "Application") return Status::invalid;
     const auto exec = entry->string("Exec");
-    const auto arguments = exec ? DesktopExec::arguments(*exec) : std::nullopt;
-    if (!arguments || arguments->empty()) return Status::invalid;
+    if (!exec || !isUtf8(*exec)) return Status::invalid;
+    const auto arguments = DesktopExec::arguments(*exec);
+    if (!arguments || arguments->empty() || refusalFor(arguments->front())) return Status::invalid;
     return isThisProgram(arguments->front()) ? Status::enabled : Status::otherProgram;
 }
 
@@ -157,6 +178,7 @@ LoginItemService::Status XdgLoginItemService::status() const {
 }
 
 LoginItemService::Failure XdgLoginItemService::registerItem() {
+    if (auto refusal = refusalFor(program_)) return refusal;
     int error = makeDirectories(directory_);
     if (!error) error = replaceFile(directory_, entryPath_, entryText(program_));
     if (error) return errorText(error);

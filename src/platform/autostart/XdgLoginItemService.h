@@ -29,7 +29,11 @@ public:
 
     // The complete entry that starts `program`.
     static std::string entryText(std::string_view program);
-    // What an entry's bytes say; `isThisProgram` decides whether the program it starts is ours.
+    // Why the desktop could not start `program` from an entry, whatever its Exec says: a path that is not
+    // UTF-8 or holds "%". Nothing when it could.
+    static Failure refusalFor(std::string_view program);
+    // What an entry's bytes say; `isThisProgram` decides whether the program it starts is ours. An entry
+    // whose program the desktop could not start is invalid.
     static Status statusOf(std::string_view bytes, const std::function<bool(const std::string&)>& isThisProgram);
 
     const std::string& entryPath() const { return entryPath_; }

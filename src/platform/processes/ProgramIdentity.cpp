@@ -1,5 +1,7 @@
 #include "platform/processes/ProgramIdentity.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -36,6 +38,13 @@ std::optional<std::string> inside(const std::string& path, const std::string& di
     const fs::path relative = fs::path(path).lexically_relative(directory);
     if (relative.empty() || relative == "." || *relative.begin() == "..") return std::nullopt;
     return relative.string();
+}
+
+// Whether the file a process runs from has no name left. The suffix alone proves nothing: a file may
+// be called "quillmark (deleted)".
+bool isUnlinked(const std::string& exeLink) {
+    struct stat status {};
+    return ::stat(exeLink.c_str(), &status) == 0 && status.st_nlink == 0;
 }
 
 }  // namespace
@@ -83,7 +92,7 @@ std::optional<std::string> ProgramIdentity::executableOf(const std::string& proc
     std::error_code error;
     std::string target = fs::read_symlink(procDir + "/exe", error).string();
     if (error || target.empty()) return std::nullopt;
-    if (target.size() > kDeletedSuffix.size() && target.ends_with(kDeletedSuffix))
+    if (target.size() > kDeletedSuffix.size() && target.ends_with(kDeletedSuffix) && isUnlinked(procDir + "/exe"))
         target.erase(target.size() - kDeletedSuffix.size());
     return target;
 }

@@ -47,7 +47,8 @@ public:
     bool isRunBy(const std::string& executable, const Environment& environment) const;
 
     // The resolved executable of the process whose /proc directory is `procDir` ("/proc/self" for
-    // this one), with the " (deleted)" the kernel adds once the file was removed or replaced taken off.
+    // this one), with the " (deleted)" the kernel adds once the file was removed or replaced taken off;
+    // only then: a file whose name ends so, still in place, keeps its name.
     static std::optional<std::string> executableOf(const std::string& procDir);
     // This process's environment.
     static Environment processEnvironment();

@@ -16,8 +16,41 @@ bool isPlain(const QXmlStreamReader& reader, QStringView name) {
     return reader.namespaceUri().isEmpty() && reader.name() == name;
 }
 
+// The element's text with the text of every element inside it. A loop, not Qt's readElementText(), which
+// calls itself for each element inside.
 std::string text(QXmlStreamReader& reader) {
-    return reader.readElementText(QXmlStreamReader::IncludeChildElements).trimmed().toStdString();
+    QString collected;
+    for (int depth = 1; depth > 0 && !reader.atEnd();) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement: ++depth; break;
+        case QXmlStreamReader::EndElement: --depth; break;
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference: collected += reader.text(); break;
+        default: break;
+        }
+    }
+    return collected.trimmed().toStdString();
+}
+
+// Why a feed is refused before it is read: a document type, whose entities could make a small feed huge
+// (feeds have no use for one), or elements nested deeper than any feed nests them. Errors of the XML
+// itself are left to the reading.
+std::optional<std::string> shapeError(const QByteArray& feed) {
+    QXmlStreamReader reader(feed);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD: return "The update feed declares a document type.";
+        case QXmlStreamReader::StartElement:
+            if (++depth > AppcastParser::maxDepth)
+                return "The update feed nests elements deeper than " + std::to_string(AppcastParser::maxDepth) +
+                       " levels; it is not a feed.";
+            break;
+        case QXmlStreamReader::EndElement: --depth; break;
+        default: break;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<std::int64_t> byteCount(QStringView value) {
@@ -89,14 +122,12 @@ void readChannel(QXmlStreamReader& reader, std::vector<AppcastItem>& items) {
 
 AppcastParser::Result AppcastParser::parse(const QByteArray& feed) {
     if (feed.size() > maxFeedBytes) return {{}, "The update feed is larger than 1 MiB."};
+    if (auto refused = shapeError(feed)) return {{}, std::move(*refused)};
     QXmlStreamReader reader(feed);
     std::vector<AppcastItem> items;
     bool sawRoot = false;
     while (!reader.atEnd()) {
-        const auto token = reader.readNext();
-        // Entities from a document type could make a small feed huge; feeds have no use for one.
-        if (token == QXmlStreamReader::DTD) return {{}, "The update feed declares a document type."};
-        if (token != QXmlStreamReader::StartElement) continue;
+        if (reader.readNext() != QXmlStreamReader::StartElement) continue;
         if (sawRoot || !isPlain(reader, u"rss")) return {{}, "The update feed is not an RSS document."};
         sawRoot = true;
         while (reader.readNextStartElement()) {

@@ -11,10 +11,12 @@
 namespace quillmark {
 
 // Reads an appcast: RSS 2.0 with the sparkle namespace. Keeps the items whose enclosure is for Linux;
-// refuses a feed that declares a document type or is larger than maxFeedBytes.
+// refuses a feed that declares a document type, is larger than maxFeedBytes or nests elements deeper than
+// maxDepth (a real feed nests rss, channel, item, an element and perhaps some markup in it).
 class AppcastParser {
 public:
     static constexpr qsizetype maxFeedBytes = 1 << 20;
+    static constexpr int maxDepth = 32;
 
     struct Result {
         std::vector<AppcastItem> items;    // in feed order

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
+#include <utility>
 
 namespace quillmark {
 namespace {
@@ -26,17 +27,62 @@ std::string notAllowed(const QUrl& url) {
 
 // Set on a reply whose redirect left HTTPS.
 const char* const kRefusedRedirect = "quillmarkRefusedRedirect";
+// Counts the redirects a reply followed.
+const char* const kRedirects = "quillmarkRedirects";
 // A server that sends nothing for this long is given up on, so that a check always ends.
 constexpr int kTransferTimeoutMs = 30'000;
+// More than any publisher's mirrors need; past this the server is going round in circles.
+constexpr int kMaxRedirects = 10;
+
+std::string loopError(const QUrl& url) {
+    return "The server redirects " + url.toDisplayString().toStdString() + " in a loop.";
+}
+
+// Where a redirect answer points, resolved against the address that gave it.
+std::optional<QUrl> redirectTarget(QNetworkReply& reply) {
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QByteArray location = reply.rawHeader("Location");
+    if (!status.isValid() || status.toInt() < 300 || status.toInt() > 399 || location.isEmpty()) return std::nullopt;
+    return reply.url().resolved(QUrl::fromEncoded(location));
+}
 
 std::string replyError(QNetworkReply& reply) {
     const QVariant refused = reply.property(kRefusedRedirect);
     if (refused.isValid()) return notAllowed(refused.toUrl());
+    // Qt refuses some redirects (file:, ftp:, HTTPS to HTTP) before it lets us see them.
+    if (const auto target = redirectTarget(reply); target && !UpdateUrlPolicy::isAllowed(*target))
+        return notAllowed(*target);
+    if (reply.property(kRedirects).toInt() > kMaxRedirects) return loopError(reply.url());
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && status.toInt() >= 400)
         return "The server answered " + std::to_string(status.toInt()) + " for " +
                reply.url().toDisplayString().toStdString() + ".";
     return reply.errorString().toStdString() + ".";
+}
+
+// Why a reply that Qt reports as complete holds no answer to use: after a run of redirects Qt can end
+// a reply without an error and without a final answer.
+std::optional<std::string> incompleteError(QNetworkReply& reply) {
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 200 && status <= 299) return std::nullopt;
+    if (reply.property(kRedirects).toInt() > 0) return loopError(reply.url());
+    return "The server gave no answer for " + reply.url().toDisplayString().toStdString() + " (status " +
+           std::to_string(status) + ").";
+}
+
+std::string errnoText(int error) { return std::generic_category().message(error); }
+
+// 0 or the failing write's errno.
+int writeAll(int fd, const QByteArray& bytes) {
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t put = ::write(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        done += put;
+    }
+    return 0;
 }
 
 void drop(QPointer<QNetworkReply>& reply) {
@@ -64,12 +110,15 @@ QNetworkReply* UpdateDownloader::get(const QUrl& url) {
     request.setTransferTimeout(kTransferTimeoutMs);
     QNetworkReply* reply = network_->get(request);
     QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& target) {
-        if (UpdateUrlPolicy::isAllowed(target)) {
-            emit reply->redirectAllowed();
+        const int redirects = reply->property(kRedirects).toInt() + 1;
+        reply->setProperty(kRedirects, redirects);
+        const bool allowed = UpdateUrlPolicy::isAllowed(target);
+        if (!allowed) reply->setProperty(kRefusedRedirect, target);
+        if (!allowed || redirects > kMaxRedirects) {
+            reply->abort();
             return;
         }
-        reply->setProperty(kRefusedRedirect, target);
-        reply->abort();
+        emit reply->redirectAllowed();
     });
     return reply;
 }
@@ -103,6 +152,7 @@ void UpdateDownloader::finishFeed() {
     FeedResult result;
     if (feedError_) result.error = *feedError_;
     else if (reply->error() != QNetworkReply::NoError) result.error = replyError(*reply);
+    else if (auto incomplete = incompleteError(*reply)) result.error = std::move(*incomplete);
     else result.bytes = feedBytes_ + reply->readAll();
     feedBytes_.clear();
     auto done = std::move(feedDone_);
@@ -123,19 +173,13 @@ void UpdateDownloader::download(const QUrl& url, const QString& targetPath, std:
                                 .filePath(QStringLiteral(".%1.download-XXXXXX").arg(target.fileName()))
                                 .toStdString();
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    // Readable by the desktop's package installer, as a file saved the usual way would be.
-    if (fd >= 0) ::fchmod(fd, 0644);
-    auto file = std::make_unique<QFile>();
-    if (fd < 0 || !file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        const std::string reason = fd < 0 ? std::generic_category().message(errno) : file->errorString().toStdString();
-        if (fd >= 0) {
-            ::close(fd);
-            ::unlink(temporary.c_str());
-        }
-        done("The update could not be saved in " + target.absolutePath().toStdString() + ": " + reason + ".");
+    if (fd < 0) {
+        done("The update could not be saved in " + target.absolutePath().toStdString() + ": " + errnoText(errno) + ".");
         return;
     }
-    file_ = std::move(file);
+    // Readable by the desktop's package installer, as a file saved the usual way would be.
+    ::fchmod(fd, 0644);
+    fd_ = fd;
     temporaryPath_ = std::move(temporary);
     targetPath_ = target.absoluteFilePath();
     expectedLength_ = expectedLength;
@@ -143,19 +187,33 @@ void UpdateDownloader::download(const QUrl& url, const QString& targetPath, std:
     progress_ = std::move(progress);
     downloadDone_ = std::move(done);
     downloadReply_ = get(url);
+    QObject::connect(downloadReply_, &QNetworkReply::metaDataChanged, network_.get(), [this] { checkAnnouncedLength(); });
     QObject::connect(downloadReply_, &QNetworkReply::readyRead, network_.get(), [this] { receiveDownload(); });
     QObject::connect(downloadReply_, &QNetworkReply::finished, network_.get(), [this] { finishDownload(); });
+}
+
+// A server that announces more than the feed's length is not waited for.
+void UpdateDownloader::checkAnnouncedLength() {
+    const int status = downloadReply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QVariant announced = downloadReply_->header(QNetworkRequest::ContentLengthHeader);
+    if (!expectedLength_ || status < 200 || status > 299 || !announced.isValid()) return;
+    if (announced.toLongLong() > *expectedLength_) failDownload(tooLarge());
+}
+
+std::string UpdateDownloader::tooLarge() const {
+    return "The download is larger than the " + std::to_string(*expectedLength_) +
+           " bytes the update feed gives; it was stopped.";
 }
 
 void UpdateDownloader::receiveDownload() {
     const QByteArray chunk = downloadReply_->readAll();
     received_ += chunk.size();
     if (expectedLength_ && received_ > *expectedLength_) {
-        failDownload("The download is larger than the update feed says.");
+        failDownload(tooLarge());
         return;
     }
-    if (file_->write(chunk) != chunk.size()) {
-        failDownload("The update could not be saved: " + file_->errorString().toStdString() + ".");
+    if (const int error = writeAll(fd_, chunk)) {
+        failDownload(saveError(error));
         return;
     }
     std::int64_t total = expectedLength_.value_or(0);
@@ -171,15 +229,18 @@ void UpdateDownloader::finishDownload() {
         failDownload("The update could not be downloaded: " + replyError(*downloadReply_));
         return;
     }
+    if (auto incomplete = incompleteError(*downloadReply_)) {
+        failDownload("The update could not be downloaded: " + *incomplete);
+        return;
+    }
     // Closing reports a write the system could not complete; the rename makes the file whole at once.
-    const bool flushed = file_->flush();
-    file_->close();
-    if (!flushed || file_->error() != QFileDevice::NoError) {
-        failDownload("The update could not be saved: " + file_->errorString().toStdString() + ".");
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0) {
+        failDownload(saveError(errno));
         return;
     }
     if (std::rename(temporaryPath_.c_str(), targetPath_.toStdString().c_str()) != 0) {
-        failDownload("The update could not be saved: " + std::generic_category().message(errno) + ".");
+        failDownload(saveError(errno));
         return;
     }
     temporaryPath_.clear();
@@ -209,9 +270,14 @@ void UpdateDownloader::endDownload() {
     downloadDone_ = nullptr;
 }
 
+std::string UpdateDownloader::saveError(int error) const {
+    return "The update could not be saved in " + QFileInfo(targetPath_).absolutePath().toStdString() + ": " +
+           errnoText(error) + ".";
+}
+
 // What is left of a download that did not complete goes.
 void UpdateDownloader::discardFile() {
-    file_.reset();
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
     if (!temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
     temporaryPath_.clear();
     targetPath_.clear();

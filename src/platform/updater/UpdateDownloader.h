@@ -12,13 +12,13 @@
 #include <optional>
 #include <string>
 
-class QFile;
 class QNetworkAccessManager;
 
 namespace quillmark {
 
 // The updater's HTTP over Qt Network: the feed into memory, a release into a file. Every address and
-// every redirect must pass UpdateUrlPolicy. A download goes to a temporary file beside its target and
+// every redirect must pass UpdateUrlPolicy, and a server that redirects more than a few times is going
+// round in circles. A download goes to a temporary file beside its target and
 // takes the target's name only when complete; a failed or cancelled one leaves no file. Nothing here
 // waits for the disk (no sync: what needs one gets it off the main thread). One feed and one download
 // at a time. Main thread only.
@@ -40,7 +40,8 @@ public:
 
     // Fetches at most `maxBytes`; a larger answer is an error.
     void fetchFeed(const QUrl& url, qint64 maxBytes, std::function<void(FeedResult)> done);
-    // Downloads to `targetPath`. More than `expectedLength` bytes (when given) is an error.
+    // Downloads to `targetPath`. More than `expectedLength` bytes (when given) is an error, found as soon as
+    // the server announces or sends them. A write that fails gives the system's reason.
     void download(const QUrl& url, const QString& targetPath, std::optional<std::int64_t> expectedLength,
                   Progress progress, Finished done);
     // Stops the download in progress and removes what was written; its callback is not called.
@@ -51,8 +52,11 @@ private:
     QNetworkReply* get(const QUrl& url);
     void receiveFeed();
     void finishFeed();
+    void checkAnnouncedLength();
     void receiveDownload();
     void finishDownload();
+    std::string tooLarge() const;
+    std::string saveError(int error) const;
     void failDownload(const std::string& error);
     void endDownload();
     void discardFile();
@@ -66,7 +70,7 @@ private:
     std::function<void(FeedResult)> feedDone_;
 
     QPointer<QNetworkReply> downloadReply_;
-    std::unique_ptr<QFile> file_;
+    int fd_ = -1;  // the temporary file, while a download writes it
     std::string temporaryPath_;
     QString targetPath_;
     std::optional<std::int64_t> expectedLength_;

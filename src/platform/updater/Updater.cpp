@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,6 +44,15 @@ std::optional<std::string> checkDownload(const std::string& path, std::int64_t l
         return "The downloaded update is not signed by the publisher of this program; it was deleted.";
     }
     return std::nullopt;
+}
+
+std::string mebibytes(std::int64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB"; }
+
+// What the file system lets an unprivileged writer still put in `directory`.
+std::optional<std::int64_t> fileSystemFreeSpace(const QString& directory) {
+    struct statvfs status {};
+    if (::statvfs(directory.toStdString().c_str(), &status) != 0) return std::nullopt;
+    return static_cast<std::int64_t>(status.f_bavail) * static_cast<std::int64_t>(status.f_frsize);
 }
 
 // What an interrupted download leaves beside its target (UpdateDownloader).
@@ -184,6 +194,7 @@ void Updater::download(const AppcastItem& item) {
                     "be installed.");
     if (!item.enclosure.length || *item.enclosure.length == 0)
         return fail("The update feed does not give the size of the download, so it cannot be checked.");
+    if (auto refused = refuseLength(*item.enclosure.length)) return fail(*refused);
     const QUrl url(QString::fromStdString(item.enclosure.url));
     const QString path = downloadPath(url);
     stage_ = Stage::downloading;
@@ -195,6 +206,20 @@ void Updater::download(const AppcastItem& item) {
                          guard_.wrap([this, item, path](std::optional<std::string> error) {
                              downloaded(item, path, std::move(error));
                          }));
+}
+
+// Checked before the download, which could otherwise fill the disk on a feed's word.
+std::optional<std::string> Updater::refuseLength(std::int64_t length) const {
+    if (length > maxDownloadBytes)
+        return "The update feed gives a download of " + mebibytes(length) + "; updates larger than " +
+               mebibytes(maxDownloadBytes) + " are refused.";
+    const QString& directory = configuration_.downloadDirectory;
+    QDir().mkpath(directory);
+    const auto free = hooks_.freeSpace ? hooks_.freeSpace(directory) : fileSystemFreeSpace(directory);
+    if (free && *free < length)
+        return "The update needs " + mebibytes(length) + " but only " + std::to_string(*free >> 20) + " MiB are free in " +
+               directory.toStdString() + ".";
+    return std::nullopt;
 }
 
 void Updater::cancelDownload() {

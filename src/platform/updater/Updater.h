@@ -21,7 +21,8 @@
 namespace quillmark {
 
 // Our appcast updater: scheduled and user-initiated checks of the feed, the offer, the download with its
-// length and signature checked, and the install. The checks of a complete download, and an install that
+// length and signature checked, and the install. A download is refused before it starts when the feed
+// gives it more than maxDownloadBytes or more than the download directory has free. The checks of a complete download, and an install that
 // only writes files (the AppImage's), run on a worker thread while the download's window says what is
 // happening; everything else, and every call, is on the main thread. Every check first removes all but
 // the newest file in the download directory, where packages handed to the desktop would otherwise pile
@@ -40,7 +41,12 @@ public:
         UpdateInstaller::OpenUrl openUrl;
         // After the running copy was replaced: shut down cleanly and start `program`, the new one.
         std::function<void(const std::string& program)> relaunch;
+        // Bytes this user may still write in `directory`, nothing when unknown; the file system's own
+        // count when not given.
+        std::function<std::optional<std::int64_t>(const QString& directory)> freeSpace;
     };
+    // The largest download the updater accepts, whatever the feed says.
+    static constexpr std::int64_t maxDownloadBytes = std::int64_t{512} << 20;
 
     Updater(Configuration configuration, MainQueue& queue, UpdaterSettings& settings, UpdaterUserDriver& driver,
             std::unique_ptr<UpdateInstaller> installer, Hooks hooks);
@@ -77,6 +83,7 @@ private:
     void offer(const AppcastItem& item);
     void choose(const AppcastItem& item, UpdaterUserDriver::UpdateChoice choice);
     void download(const AppcastItem& item);
+    std::optional<std::string> refuseLength(std::int64_t length) const;
     void cancelDownload();
     void downloaded(const AppcastItem& item, const QString& path, std::optional<std::string> error);
     void verifyAndInstall(const AppcastItem& item, const QString& path);

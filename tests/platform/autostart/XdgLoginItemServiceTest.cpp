@@ -1,5 +1,6 @@
 #include "platform/autostart/XdgLoginItemService.h"
 
+#include "PollUntil.h"
 #include "ScopedEnvironment.h"
 #include "platform/autostart/DesktopEntry.h"
 
@@ -33,6 +34,12 @@ using testing::ScopedEnvironment;
 
 class XdgLoginItemServiceTest : public ::testing::Test {
 protected:
+    // By bytes: QTemporaryDir cannot remove a name that is not UTF-8.
+    void TearDown() override {
+        std::error_code error;
+        fs::remove_all(dir.path().toStdString(), error);
+    }
+
     // Not created: registering must make it.
     std::string configHome() const { return dir.path().toStdString() + "/config"; }
     std::string autostart() const { return configHome() + "/autostart"; }
@@ -71,6 +78,30 @@ protected:
         return validator.exitCode() == 0 && output.empty()
                    ? ""
                    : output + " (exit " + std::to_string(validator.exitCode()) + ")";
+    }
+
+    // A shell script at `path` (its directories made) that writes the path it was started as to the
+    // marker file.
+    void writeProgram(const std::string& path) const {
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path) << "#!/bin/sh\nprintf '%s' \"$0\" > '" << marker() << "'\n";
+        fs::permissions(path, fs::perms::owner_all);
+    }
+    std::string marker() const { return dir.path().toStdString() + "/started"; }
+    // Starts the entry as GNOME's session does, through GLib's loader and launcher (gio launch), and
+    // gives the path the program was started as, or what went wrong.
+    std::string launch(const std::string& entry) const {
+        fs::remove(marker());
+        QProcess gio;
+        gio.setProcessChannelMode(QProcess::MergedChannels);
+        gio.start("gio", {"launch", QString::fromStdString(entry)});
+        if (!gio.waitForFinished(30000)) return "gio did not run (scripts/setup-deps installs it)";
+        if (gio.exitCode() != 0) return "gio launch failed: " + gio.readAll().toStdString();
+        if (!testing::pollUntil([&] { return fs::exists(marker()); }, std::chrono::seconds(10)))
+            return "the program did not start";
+        std::ostringstream started;
+        started << std::ifstream(marker(), std::ios::binary).rdbuf();
+        return started.str();
     }
 
     QTemporaryDir dir;
@@ -114,10 +145,8 @@ TEST_F(XdgLoginItemServiceTest, ExecQuotesAndEscapesTheProgramPath) {
         {"/opt/back\\slash/quillmark", "Exec=\"/opt/back\\\\\\\\slash/quillmark\""},
         {"/opt/$HOME/quillmark", "Exec=\"/opt/\\\\$HOME/quillmark\""},
         {"/opt/`id`/quillmark", "Exec=\"/opt/\\\\`id\\\\`/quillmark\""},
-        {"/opt/100%/quillmark", "Exec=/opt/100%%/quillmark"},
-        {"/opt/100% sure/%u", "Exec=\"/opt/100%% sure/%%u\""},
         {"/opt/it's/quillmark", "Exec=\"/opt/it's/quillmark\""},
-        {"/opt/a \"$`\\%/q", "Exec=\"/opt/a \\\\\"\\\\$\\\\`\\\\\\\\%%/q\""},
+        {"/opt/a \"$`\\/q", "Exec=\"/opt/a \\\\\"\\\\$\\\\`\\\\\\\\/q\""},
     };
     for (const auto& c : cases) {
         auto item = service(c.program);
@@ -125,6 +154,51 @@ TEST_F(XdgLoginItemServiceTest, ExecQuotesAndEscapesTheProgramPath) {
         EXPECT_EQ(execLine(), c.exec) << c.program;
         EXPECT_EQ(item.status(), Status::enabled) << c.program;
         EXPECT_EQ(validate(entryPath()), "") << c.program;
+    }
+}
+
+// What the tests above write is also what GLib's launcher starts, from folders with every character the
+// Exec line quotes or escapes.
+TEST_F(XdgLoginItemServiceTest, TheDesktopsLauncherStartsTheProgramFromTheEntry) {
+    for (const std::string folder : {"plain", "Quill Mark", "say \"hi\"", "back\\slash", "$HOME", "`id`", "it's",
+                                     "tab\there", "new\nline", "Quill Mark \xc3\xa9", "a \"$`\\ b;|&<>*?#()~"}) {
+        const std::string program = dir.path().toStdString() + "/" + folder + "/quillmark";
+        writeProgram(program);
+        auto item = service(program);
+        ASSERT_EQ(item.registerItem(), std::nullopt) << folder;
+        EXPECT_EQ(launch(entryPath()), program) << folder;
+    }
+}
+
+// GLib reads an Exec that is not UTF-8 as none, and looks for a program with "%%" in its name where the
+// launch would turn it into "%": an entry for such a path never starts. Registering says so, writes
+// nothing, and such an entry left on disk does not count as on.
+TEST_F(XdgLoginItemServiceTest, AProgramPathTheDesktopCannotStartIsRefused) {
+    const struct {
+        std::string folder;
+        std::string reason;
+    } cases[] = {
+        {"100%", "\"%\""},
+        {"100% sure/%u", "\"%\""},
+        {"%%u", "\"%\""},
+        {"lat\xe9", "UTF-8"},
+        {"\xff\xfe", "UTF-8"},
+    };
+    for (const auto& c : cases) {
+        const std::string program = dir.path().toStdString() + "/" + c.folder + "/quillmark";
+        writeProgram(program);
+        writeEntry(XdgLoginItemService::entryText(program));
+        EXPECT_NE(launch(entryPath()), program) << c.folder << ": the entry as it used to be written";
+        EXPECT_EQ(service(program).status(), Status::invalid) << c.folder;
+        fs::remove(entryPath());
+
+        const auto refusal = service(program).registerItem();
+        ASSERT_TRUE(refusal) << c.folder;
+        EXPECT_NE(refusal->find(c.reason), std::string::npos) << *refusal;
+        EXPECT_NE(refusal->find("Move Quillmark"), std::string::npos) << *refusal;
+        EXPECT_FALSE(fs::exists(entryPath())) << c.folder;
+        EXPECT_TRUE(autostartFiles().empty()) << c.folder;
+        EXPECT_EQ(service(program).status(), Status::notRegistered) << c.folder;
     }
 }
 

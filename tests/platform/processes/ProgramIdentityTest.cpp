@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace quillmark::testing {
@@ -40,6 +43,60 @@ protected:
     const std::string mount_ = (root_ / "mount").string();
     const std::string executable_ = (root_ / "mount" / "usr" / "bin" / "quillmark").string();
 };
+
+// A copy of /bin/sleep at `path`, running until the object goes.
+class Sleeper {
+public:
+    explicit Sleeper(const fs::path& path) {
+        fs::copy_file(fs::canonical("/bin/sleep"), path, fs::copy_options::overwrite_existing);
+        std::string program = path.string();
+        std::string seconds = "120";
+        char* argv[] = {program.data(), seconds.data(), nullptr};
+        char* envp[] = {nullptr};
+        // Returns once the child runs the program, or has failed to.
+        if (::posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, envp) != 0) pid_ = -1;
+    }
+    ~Sleeper() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    Sleeper(const Sleeper&) = delete;
+    Sleeper& operator=(const Sleeper&) = delete;
+
+    std::string procDir() const { return "/proc/" + std::to_string(pid_); }
+    bool running() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// The kernel writes " (deleted)" after the name of a program file that is gone; a file may also be
+// named that way and still be there, and is then someone else's program.
+TEST_F(ProgramIdentityTest, OnlyAProgramFileThatIsGoneLosesTheDeletedSuffix) {
+    const fs::path bin = root_ / "bin";
+    fs::create_directories(bin);
+    const struct {
+        const char* name;
+        bool removed;
+        std::string executable;
+    } cases[] = {
+        {"quillmark", true, (bin / "quillmark").string()},
+        {"quillmark (deleted)", false, (bin / "quillmark (deleted)").string()},
+        {"other (deleted)", true, (bin / "other (deleted)").string()},
+        {"sleep", false, (bin / "sleep").string()},
+    };
+    for (const auto& c : cases) {
+        Sleeper process(bin / c.name);
+        ASSERT_TRUE(process.running()) << c.name;
+        if (c.removed) fs::remove(bin / c.name);
+        EXPECT_EQ(ProgramIdentity::executableOf(process.procDir()), c.executable) << c.name;
+        EXPECT_EQ(ProgramIdentity::installed((bin / "quillmark").string())
+                      .isRunBy(ProgramIdentity::executableOf(process.procDir()).value_or(""), environmentOf({})),
+                  c.executable == (bin / "quillmark").string())
+            << c.name;
+    }
+}
 
 TEST_F(ProgramIdentityTest, RunFromAnAppImageOnlyWhenAPPIMAGEIsAFileAndTheExecutableLiesInsideAPPDIR) {
     const struct {

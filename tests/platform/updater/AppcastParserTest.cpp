@@ -102,5 +102,47 @@ TEST(AppcastParserTest, RefusesDocumentTypesOversizedAndBrokenFeeds) {
     EXPECT_FALSE(AppcastParser::parse(feedWithItems("")).error) << "a feed with no items is valid";
 }
 
+// An item whose title holds `depth` elements, each inside the one before; `closed` closes them all.
+QByteArray nestedTitle(int depth, bool closed = true) {
+    QByteArray title = "Version " + QByteArray("<b>").repeated(depth) + "1.2";
+    if (closed) title += QByteArray("</b>").repeated(depth);
+    return "<item><title>" + title + "</title><sparkle:version>2</sparkle:version>"
+           "<enclosure url=\"https://e.com/q.deb\" length=\"1\" sparkle:os=\"linux\"/></item>";
+}
+
+// rss, channel, item and title come before what the title holds.
+constexpr int kTitleDepth = 4;
+
+TEST(AppcastParserTest, ReadsTextInsideElementsAndRefusesFeedsNestedDeeperThanAnyFeed) {
+    const auto atLimit = AppcastParser::parse(feedWithItems(nestedTitle(AppcastParser::maxDepth - kTitleDepth)));
+    ASSERT_FALSE(atLimit.error) << *atLimit.error;
+    ASSERT_EQ(atLimit.items.size(), 1u);
+    EXPECT_EQ(atLimit.items[0].title, "Version 1.2");
+
+    // As many open elements as fit in the largest feed read: Qt's own reading of a title calls itself
+    // once for each and ran out of stack.
+    QByteArray filled = feedWithItems("<item><title>");
+    filled.truncate(filled.lastIndexOf("<title>") + 7);
+    filled += QByteArray("<b>").repeated((AppcastParser::maxFeedBytes - filled.size()) / 3);
+    const struct {
+        const char* name;
+        QByteArray feed;
+    } table[] = {
+        {"one level more in a title", feedWithItems(nestedTitle(AppcastParser::maxDepth - kTitleDepth + 1))},
+        {"deeper still in an element no one reads",
+         feedWithItems("<item><description>" + QByteArray("<p>").repeated(AppcastParser::maxDepth) +
+                       QByteArray("</p>").repeated(AppcastParser::maxDepth) + "</description></item>")},
+        {"a megabyte of open elements in a title", filled},
+    };
+    for (const auto& [name, feed] : table) {
+        const auto result = AppcastParser::parse(feed);
+        const std::string error = result.error.value_or("no error");
+        EXPECT_NE(error.find("nests elements deeper than"), std::string::npos) << name << ": " << error;
+        EXPECT_TRUE(result.items.empty()) << name;
+    }
+    EXPECT_LE(filled.size(), AppcastParser::maxFeedBytes);
+    EXPECT_GT(filled.size(), AppcastParser::maxFeedBytes - 3);
+}
+
 }  // namespace
 }  // namespace quillmark::testing

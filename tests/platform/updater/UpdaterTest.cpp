@@ -22,9 +22,12 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 
 namespace quillmark::testing {
@@ -44,7 +47,8 @@ struct Release {
     bool critical = false;
     std::optional<QByteArray> served;  // what the server sends; `contents` when not given
     std::optional<qsizetype> holdAfter;
-    std::string url;  // the server's own address when empty
+    std::string url;       // the server's own address when empty
+    bool endless = false;  // the server sends `served` over and over
 };
 
 class UpdaterTest : public ::testing::Test {
@@ -78,6 +82,7 @@ protected:
             ++relaunches_;
             relaunched_ = program;
         };
+        hooks.freeSpace = freeSpace_;
         return std::make_unique<Updater>(configuration, queue_, settings_, driver_, std::move(installer), hooks);
     }
 
@@ -95,7 +100,8 @@ protected:
                      QByteArray::fromStdString(release.os) + "\" sparkle:edSignature=\"" +
                      QByteArray::fromStdString(release.signature.value_or(publisher_.sign(release.contents))) +
                      "\" type=\"application/vnd.debian.binary-package\"/></item>\n";
-            server_.serve(path, {200, release.served.value_or(release.contents), {}, release.holdAfter});
+            server_.serve(path,
+                          {200, release.served.value_or(release.contents), {}, release.holdAfter, release.endless});
         }
         server_.serve("/appcast.xml", {200,
                                        R"(<?xml version="1.0" encoding="utf-8"?>
@@ -140,6 +146,8 @@ protected:
     ReleaseSigner publisher_;
     std::vector<QUrl> handed_;
     std::vector<QUrl> opened_;
+    // What the download directory has free; the file system's own count when empty.
+    std::function<std::optional<std::int64_t>(const QString&)> freeSpace_;
     int relaunches_ = 0;
     std::string relaunched_;
 };
@@ -213,6 +221,127 @@ TEST_F(UpdaterTest, DownloadsThatFailTheirChecksAreRefusedAndDeleted) {
         EXPECT_EQ(driver_.errors.size(), 1u) << name;
         EXPECT_TRUE(handed_.empty()) << name;
         EXPECT_TRUE(downloadedFiles().isEmpty()) << name << ": " << downloadedFiles().join(", ").toStdString();
+    }
+}
+
+// A feed's length is only a claim, and a server may send without end: a download larger than the
+// updater takes, or than the download directory has free, is refused before anything is fetched.
+TEST_F(UpdaterTest, ALengthPastTheLargestDownloadOrTheFreeSpaceIsRefusedBeforeDownloading) {
+    constexpr std::int64_t kPlenty = std::int64_t{1} << 50;
+    const struct {
+        const char* name;
+        std::string version;
+        std::int64_t length;
+        std::int64_t free;
+        const char* says;
+    } table[] = {
+        {"a terabyte", "2.0", 1'000'000'000'000, kPlenty, "larger than 512 MiB are refused"},
+        {"one byte past the largest", "2.1", Updater::maxDownloadBytes + 1, kPlenty, "larger than 512 MiB"},
+        {"more than is free", "2.2", 2 << 20, (1 << 20) + 5, "needs 2 MiB but only 1 MiB are free"},
+    };
+    for (const auto& [name, version, length, free, says] : table) {
+        driver_ = RecordingUserDriver();
+        driver_.answer = Choice::install;
+        freeSpace_ = [free = free](const QString&) { return std::optional<std::int64_t>(free); };
+        publish({{.version = version, .contents = QByteArray(4096, 'x'), .length = length, .endless = true}});
+        auto updater = makeUpdater();
+        updater->checkForUpdates();
+        ASSERT_TRUE(settle(*updater)) << name;
+        ASSERT_EQ(driver_.errors.size(), 1u) << name;
+        EXPECT_NE(driver_.errors[0].find(says), std::string::npos) << name << ": " << driver_.errors[0];
+        EXPECT_EQ(driver_.downloadsStarted, 0) << name;
+        EXPECT_EQ(server_.requestCount(QString::fromStdString("/quillmark_" + version + ".deb")), 0) << name;
+        EXPECT_TRUE(downloadedFiles().isEmpty()) << name;
+    }
+}
+
+// Past its length a download stops at once: when the server sends more, or announces more and holds
+// it back.
+TEST_F(UpdaterTest, ADownloadStopsAsSoonAsItExceedsItsLength) {
+    const struct {
+        const char* name;
+        Release release;
+    } table[] = {
+        {"an endless answer", {.version = "2.0", .contents = QByteArray(1 << 20, 'e'), .endless = true}},
+        {"more announced, then held",
+         {.version = "2.1", .contents = QByteArray(50'000, 'h'), .served = QByteArray(400'000, 'h'), .holdAfter = 0}},
+    };
+    for (const auto& [name, release] : table) {
+        driver_ = RecordingUserDriver();
+        driver_.answer = Choice::install;
+        publish({release});
+        auto updater = makeUpdater();
+        updater->checkForUpdates();
+        ASSERT_TRUE(settle(*updater)) << name;
+        ASSERT_EQ(driver_.errors.size(), 1u) << name;
+        EXPECT_NE(driver_.errors[0].find("larger than the " + std::to_string(release.contents.size()) + " bytes"),
+                  std::string::npos)
+            << name << ": " << driver_.errors[0];
+        EXPECT_TRUE(driver_.progress.empty() || driver_.progress.back().first <= release.contents.size()) << name;
+        EXPECT_TRUE(downloadedFiles().isEmpty()) << name;
+        EXPECT_TRUE(handed_.empty()) << name;
+    }
+}
+
+// A full disk stops root too; the file size limit stands in for it. What the system says reaches the
+// user, and nothing is left behind.
+TEST_F(UpdaterTest, AWriteThatFailsGivesTheSystemsReason) {
+    publish({{.version = "1.2", .contents = QByteArray(300'000, 'w')}});
+    driver_.answer = Choice::install;
+    auto updater = makeUpdater();
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 100'000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    updater->checkForUpdates();
+    const bool settled = settle(*updater);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    ASSERT_TRUE(settled);
+    ASSERT_EQ(driver_.errors.size(), 1u);
+    EXPECT_NE(driver_.errors[0].find(std::strerror(EFBIG)), std::string::npos) << driver_.errors[0];
+    EXPECT_NE(driver_.errors[0].find(downloads_.path().toStdString()), std::string::npos) << driver_.errors[0];
+    EXPECT_TRUE(downloadedFiles().isEmpty()) << downloadedFiles().join(", ").toStdString();
+    EXPECT_TRUE(handed_.empty());
+}
+
+// Redirects of the feed and of a download: round in circles, or to an address outside the HTTPS policy
+// (where Qt refuses some schemes itself), each is reported as what it is.
+TEST_F(UpdaterTest, ARedirectLoopOrARedirectOutOfHttpsIsReportedAsSuch) {
+    const struct {
+        const char* name;
+        QByteArray location;  // empty: to itself
+        std::string says;
+    } redirects[] = {
+        {"a loop", {}, "redirects"},
+        {"to a file", "file:///etc/passwd", "only fetched over HTTPS, not from file:///etc/passwd"},
+        {"to FTP", "ftp://updates.example.com/q.deb", "only fetched over HTTPS, not from ftp://updates.example.com"},
+        {"to plain HTTP", "http://updates.example.com/q.deb", "only fetched over HTTPS"},
+    };
+    for (const auto& [name, location, says] : redirects) {
+        for (const bool ofDownload : {false, true}) {
+            const std::string what = std::string(name) + (ofDownload ? ", download" : ", feed");
+            driver_ = RecordingUserDriver();
+            driver_.answer = Choice::install;
+            const QString path = ofDownload ? "/moved.deb" : "/moved.xml";
+            server_.serve(path, {302, {}, location.isEmpty() ? server_.url(path).toEncoded() : location, std::nullopt});
+            if (ofDownload) publish({{.version = "1.2", .url = server_.url(path).toString().toStdString()}});
+            auto updater = makeUpdater({}, std::nullopt, ofDownload ? QUrl() : server_.url(path));
+            updater->checkForUpdates();
+            ASSERT_TRUE(settle(*updater)) << what;
+            ASSERT_EQ(driver_.errors.size(), 1u) << what;
+            const std::string& error = driver_.errors[0];
+            EXPECT_NE(error.find(says), std::string::npos) << what << ": " << error;
+            if (location.isEmpty()) {
+                EXPECT_NE(error.find("in a loop"), std::string::npos) << what << ": " << error;
+            }
+            EXPECT_EQ(error.find("size"), std::string::npos) << what << ": " << error;
+            EXPECT_EQ(error.find("Unknown protocol"), std::string::npos) << what << ": " << error;
+            EXPECT_TRUE(downloadedFiles().isEmpty()) << what;
+        }
     }
 }
 
