@@ -24,7 +24,7 @@ namespace quillmark {
 class FrameBacklog : public std::enable_shared_from_this<FrameBacklog> {
 public:
     struct Limits {
-        std::size_t frames = 4096;
+        std::size_t frames = 512;
         std::size_t bytes = 8 << 20;  // of the messages the waiting frames came from
     };
     struct Entry {
