@@ -4,8 +4,12 @@
 #include "log/SystemLog.h"
 
 #include <asio/async_result.hpp>
+#include <asio/co_spawn.hpp>
 #include <asio/connect.hpp>
 #include <asio/executor_work_guard.hpp>
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/experimental/awaitable_operators.hpp>
+#include <asio/ip/tcp.hpp>
 #include <asio/post.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
@@ -14,6 +18,7 @@
 #include <array>
 #include <cmath>
 #include <deque>
+#include <exception>
 #include <ostream>
 #include <vector>
 
@@ -21,88 +26,40 @@
 
 namespace quillmark {
 
+// One TCP connection and everything tied to it. teardownConnection() ends it; its coroutines see `open`
+// turn false (their waits end at the same time) and stop.
 struct MixerEngineClient::Connection {
-    explicit Connection(asio::io_context& io) : socket(io), resolver(io), connectTimer(io) {}
+    explicit Connection(asio::io_context& io)
+        : socket(io), resolver(io), connectTimer(io), keepAliveTimer(io), wakeWriter(io, EngineTimer::time_point::max()) {}
 
     asio::ip::tcp::socket socket;
     asio::ip::tcp::resolver resolver;
-    asio::steady_timer connectTimer;
-    bool timedOut = false;
+    EngineTimer connectTimer;
+    EngineTimer keepAliveTimer;
+    EngineTimer wakeWriter;  // parked at "never": cancelled when a request is queued or the connection ends
+    bool open = true;
     bool ready = false;
-    // Requests wait here until the connection is ready, then go out one whole message at a time.
+    bool endedByDisconnect = false;
+    // Requests wait here until the connection is ready, then go out in the order they came.
     std::deque<std::string> outbox;
-    std::size_t unsentBytes = 0;  // the outbox's bytes, the message being written included
-    bool writing = false;
+    std::size_t unsentBytes = 0;  // the outbox's bytes, those being written included
     std::array<char, 65536> received{};
 };
 
-// A cancellable sleep-and-act task: cancelling wakes its timer early and makes it end.
-struct MixerEngineClient::Task {
-    explicit Task(asio::io_context& io) : timer(io) {}
-    void cancel() {
-        cancelled = true;
-        timer.cancel();
-    }
-
-    asio::steady_timer timer;
-    bool cancelled = false;
-};
-
-// The producer end of one stream: elements go through the consumer's queue and are dropped once the
-// consumer has let go of its handle.
-template <class T>
-struct MixerEngineClient::StreamLink {
-    MainQueue* queue;
-    std::function<void(T)> consumer;
-    std::shared_ptr<std::atomic<bool>> closed;
-};
-
 namespace {
+
+using namespace asio::experimental::awaitable_operators;
+
+constexpr auto asValues = asio::experimental::as_tuple(asio::use_awaitable);
 
 constexpr std::string_view kKeepAliveText = "set /Sleep false";
 constexpr std::string_view kConnectionLostText = "connection lost";
 constexpr std::string_view kStoppedReadingText = "engine stopped reading requests";
 
-asio::steady_timer::duration seconds(double value) {
+EngineClock::duration seconds(double value) {
     // Finite, never negative and far from the duration's overflow.
     const double bounded = std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1e9);
-    return std::chrono::duration_cast<asio::steady_timer::duration>(std::chrono::duration<double>(bounded));
-}
-
-template <class Link, class T>
-void yieldOn(std::shared_ptr<Link>& link, T value) {
-    if (!link) return;
-    if (link->closed->load()) {
-        link.reset();
-        return;
-    }
-    link->queue->post([link, value = std::move(value)]() mutable {
-        if (!link->closed->load()) link->consumer(std::move(value));
-    });
-}
-
-// Several elements in one post: one wake-up of the consumer's thread instead of one per element. Each
-// is still handed over on its own, in order, and none once the consumer has let go.
-template <class Link, class T>
-void yieldAllOn(std::shared_ptr<Link>& link, std::vector<T>& values) {
-    if (values.empty()) return;
-    if (values.size() == 1) {
-        yieldOn(link, std::move(values.front()));
-        values.clear();
-        return;
-    }
-    if (!link || link->closed->load()) {
-        link.reset();
-        values.clear();
-        return;
-    }
-    link->queue->post([link, values = std::move(values)]() mutable {
-        for (T& value : values) {
-            if (link->closed->load()) return;
-            link->consumer(std::move(value));
-        }
-    });
-    values.clear();
+    return std::chrono::duration_cast<EngineClock::duration>(std::chrono::duration<double>(bounded));
 }
 
 // Refused or unreachable: nothing can be reached now, try again later.
@@ -115,6 +72,16 @@ std::string visibleNul(std::string_view text) {
     std::string visible;
     for (char c : text) visible += c == '\0' ? std::string_view("\\0") : std::string_view(&c, 1);
     return visible;
+}
+
+std::string describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& exception) {
+        return exception.what();
+    } catch (...) {
+        return "unknown error";
+    }
 }
 
 }  // namespace
@@ -137,32 +104,20 @@ std::ostream& operator<<(std::ostream& stream, const MixerEngineClient::Connecti
     return stream << state.description();
 }
 
-// MARK: Stream
-
-MixerEngineClient::Stream& MixerEngineClient::Stream::operator=(Stream&& other) noexcept {
-    if (this != &other) {
-        reset();
-        closed_ = std::move(other.closed_);
-    }
-    return *this;
-}
-
-MixerEngineClient::Stream::~Stream() { reset(); }
-
-void MixerEngineClient::Stream::reset() {
-    if (closed_) closed_->store(true);
-    closed_.reset();
-}
-
 // MARK: Life
 
 MixerEngineClient::MixerEngineClient(std::string_view host, std::uint16_t port)
     : MixerEngineClient(host, port, Timing{}) {}
 
 MixerEngineClient::MixerEngineClient(std::string_view host, std::uint16_t port, Timing timing, ThreadStart threadStart)
-    : host_(host), port_(port), timing_(timing) {
-    thread_ = std::thread([this, threadStart = std::move(threadStart)] {
+    : MixerEngineClient(host, port, timing, std::move(threadStart), {}) {}
+
+MixerEngineClient::MixerEngineClient(std::string_view host, std::uint16_t port, Timing timing, ThreadStart threadStart,
+                                     EngineClock::Source clock)
+    : host_(host), port_(port), timing_(timing), retryTimer_(io_), drainedTimer_(io_, EngineTimer::time_point::max()) {
+    thread_ = std::thread([this, threadStart = std::move(threadStart), clock = std::move(clock)]() mutable {
         pthread_setname_np(pthread_self(), "engine");  // for profilers and per-thread CPU figures
+        EngineClock::bindThisThread(std::move(clock));
         if (threadStart) threadStart();
         const auto work = asio::make_work_guard(io_);
         io_.run();
@@ -173,6 +128,8 @@ MixerEngineClient::~MixerEngineClient() {
     guard_.end();
     io_.stop();
     thread_.join();
+    // The consumer's thread may be taking frames right now; once detached it no longer posts here.
+    if (framesContinuation_) framesContinuation_->detach();
 }
 
 double MixerEngineClient::backoffDelay(std::int64_t attempt, const Timing& timing) noexcept {
@@ -183,34 +140,30 @@ double MixerEngineClient::backoffDelay(std::int64_t attempt, const Timing& timin
 // MARK: Public operations
 
 MixerEngineClient::Stream MixerEngineClient::frames(MainQueue& queue, std::function<void(MixerFrame)> onFrame) {
-    auto closed = std::make_shared<std::atomic<bool>>(false);
-    auto link = std::make_shared<StreamLink<MixerFrame>>(StreamLink<MixerFrame>{&queue, std::move(onFrame), closed});
-    asio::post(io_, [this, link] { framesContinuation_ = link; });
-    return Stream(std::move(closed));
+    auto [backlog, stream] = FrameBacklog::open(queue, std::move(onFrame));
+    asio::post(io_, [this, backlog = std::move(backlog)]() mutable { installFrames(std::move(backlog)); });
+    return std::move(stream);
 }
 
 MixerEngineClient::Stream MixerEngineClient::states(MainQueue& queue, std::function<void(ConnectionState)> onState) {
-    auto closed = std::make_shared<std::atomic<bool>>(false);
-    auto link =
-        std::make_shared<StreamLink<ConnectionState>>(StreamLink<ConnectionState>{&queue, std::move(onState), closed});
-    asio::post(io_, [this, link] { stateContinuation_ = link; });
-    return Stream(std::move(closed));
+    auto [link, stream] = StreamLink<ConnectionState>::open(queue, std::move(onState));
+    asio::post(io_, [this, link = std::move(link)]() mutable { stateContinuation_ = std::move(link); });
+    return std::move(stream);
 }
 
 void MixerEngineClient::connect() {
     asio::post(io_, [this] {
         disconnectRequested_ = false;
         retryAttempt_ = 0;
-        startConnectTask(0);
+        scheduleConnect(0);
     });
 }
 
 void MixerEngineClient::disconnect() {
     asio::post(io_, [this] {
         disconnectRequested_ = true;
-        ++disconnectEpoch_;
-        if (retryTask_) retryTask_->cancel();
-        retryTask_.reset();
+        retryTimer_.cancel();
+        if (connection_) connection_->endedByDisconnect = true;
         teardownConnection();
         yieldState(ConnectionState::cancelled());
     });
@@ -264,20 +217,16 @@ asio::awaitable<std::optional<MixerFrame>> MixerEngineClient::asyncGet(std::stri
 
 void MixerEngineClient::beginGet(Uuid id, std::string path, double timeoutSeconds,
                                  std::function<void(std::optional<MixerFrame>)> continuation) {
-    if (!connection_) {
-        continuation(std::nullopt);
-        return;
-    }
     write("get " + path);
-    if (!connection_) {  // the request overflowed the outbox and failed the connection
+    if (!connection_) {  // none, or the request overflowed the outbox and failed it
         continuation(std::nullopt);
         return;
     }
-    auto timer = std::make_shared<asio::steady_timer>(io_, seconds(timeoutSeconds));
-    timer->async_wait([this, id](const std::error_code& error) {
+    auto timeout = std::make_shared<EngineTimer>(io_, seconds(timeoutSeconds));
+    timeout->async_wait([this, id](const std::error_code& error) {
         if (!error) resolvePendingGet(id, std::nullopt);
     });
-    pendingGets_.emplace(id, PendingGet{std::move(path), std::move(continuation), std::move(timer)});
+    pendingGets_.emplace(id, PendingGet{std::move(path), std::move(continuation), std::move(timeout)});
 }
 
 void MixerEngineClient::resolvePendingGet(const Uuid& id, std::optional<MixerFrame> frame) {
@@ -287,96 +236,108 @@ void MixerEngineClient::resolvePendingGet(const Uuid& id, std::optional<MixerFra
     pendingGets_.erase(found);
     pending.timeout->cancel();
     pending.continuation(std::move(frame));
+    // Frames that arrive later reach their stream after this answer.
+    if (framesContinuation_) framesContinuation_->seal();
 }
 
 // MARK: Connecting
 
 void MixerEngineClient::scheduleConnect(double afterSeconds) {
     if (disconnectRequested_) return;
-    startConnectTask(afterSeconds);
-}
-
-void MixerEngineClient::startConnectTask(double delaySeconds) {
-    if (retryTask_) retryTask_->cancel();
-    auto task = std::make_shared<Task>(io_);
-    retryTask_ = task;
-    auto run = [this, task](const std::error_code&) {
-        if (!task->cancelled) openConnection();
-    };
-    if (delaySeconds > 0) {
-        task->timer.expires_after(seconds(delaySeconds));
-        task->timer.async_wait(std::move(run));
-    } else {
-        asio::post(io_, [run = std::move(run)] { run({}); });
-    }
-}
-
-void MixerEngineClient::openConnection() {
-    if (disconnectRequested_ || connection_) return;
-    yieldState(ConnectionState::connecting());
-    auto opened = std::make_shared<Connection>(io_);
-    connection_ = opened;
-
-    opened->connectTimer.expires_after(seconds(timing_.connectTimeoutSeconds));
-    opened->connectTimer.async_wait([this, opened](const std::error_code& error) {
-        if (error || opened != connection_ || opened->ready) return;
-        opened->timedOut = true;
-        std::error_code ignored;
-        opened->resolver.cancel();
-        opened->socket.close(ignored);
+    retryDelaySeconds_ = afterSeconds;
+    if (afterSeconds <= 0) retryTimer_.cancel();  // a back-off under way ends now
+    if (connectLoopRunning_) return;
+    connectLoopRunning_ = true;
+    asio::co_spawn(io_, keepConnected(), [this](std::exception_ptr error) {
+        if (!error) return;
+        // Nothing in the loop throws by design; should it, the owner still sees the connection end.
+        const std::string text = describe(error);
+        SystemLog::write("MixerEngineClient: the connection loop ended with an error: " + text);
+        connectLoopRunning_ = false;
+        teardownConnection();
+        yieldState(ConnectionState::failed(text));
     });
+}
 
-    auto onConnected = [this, opened](const std::error_code& error, const auto&) {
-        if (opened != connection_) return;
-        opened->connectTimer.cancel();
-        if (error) {
-            handleTransportError(opened, opened->timedOut ? make_error_code(asio::error::timed_out) : error);
-            return;
+asio::awaitable<void> MixerEngineClient::keepConnected() {
+    while (!disconnectRequested_) {
+        if (retryDelaySeconds_ > 0) {
+            retryTimer_.expires_after(seconds(retryDelaySeconds_));
+            co_await retryTimer_.async_wait(asValues);  // connect() and disconnect() cut it short
+            if (disconnectRequested_) break;
         }
-        handleReady(opened);
-    };
+        retryDelaySeconds_ = 0;  // the back-off of a failure in this connection sets it again
+        co_await openConnection();
+    }
+    connectLoopRunning_ = false;
+}
 
+asio::awaitable<void> MixerEngineClient::openConnection() {
+    yieldState(ConnectionState::connecting());
+    auto connection = std::make_shared<Connection>(io_);
+    connection_ = connection;
+    const std::error_code error = co_await reach(connection);
+    if (!connection->open) co_return;  // ended while connecting: a disconnect, or too many requests waiting
+    if (error) {
+        failConnection(meansWaiting(error) ? ConnectionState::waiting(error.message())
+                                           : ConnectionState::failed(error.message()));
+        co_return;
+    }
+    std::error_code ignored;
+    connection->socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+    connection->ready = true;
+    retryAttempt_ = 0;
+    yieldState(ConnectionState::ready());
+
+    const auto endOnFailure = [this, connection](std::exception_ptr error) {
+        if (error && connection->open) failConnection(ConnectionState::failed(describe(error)));
+    };
+    asio::co_spawn(io_, writeLoop(connection), endOnFailure);
+    asio::co_spawn(io_, keepAlive(connection), endOnFailure);
+    const std::error_code lost = co_await receiveLoop(connection);
+
+    // A failure of a ready connection is reported as the transport's own failure first.
+    if (lost && connection->open) failConnection(ConnectionState::failed(lost.message()));
+    if (connection->open) teardownConnection();
+    if (connection->endedByDisconnect) co_return;
+    yieldState(ConnectionState::failed(std::string(kConnectionLostText)));
+    backOff();
+}
+
+asio::awaitable<std::error_code> MixerEngineClient::reach(std::shared_ptr<Connection> connection) {
+    connection->connectTimer.expires_after(seconds(timing_.connectTimeoutSeconds));
+    const auto outcome = co_await (connectSocket(connection) || connectTimeout(connection));
+    if (outcome.index() == 1) co_return make_error_code(asio::error::timed_out);
+    co_return std::get<0>(outcome);
+}
+
+asio::awaitable<std::error_code> MixerEngineClient::connectSocket(std::shared_ptr<Connection> connection) {
     std::error_code notLiteral;
     const auto address = asio::ip::make_address(host_, notLiteral);
     if (!notLiteral) {
-        const std::array endpoints{asio::ip::tcp::endpoint(address, port_)};
-        asio::async_connect(opened->socket, endpoints, std::move(onConnected));
-        return;
+        const auto [error] = co_await connection->socket.async_connect({address, port_}, asValues);
+        co_return error;
     }
-    opened->resolver.async_resolve(
-        host_, std::to_string(port_), asio::ip::resolver_base::numeric_service,
-        [this, opened, onConnected = std::move(onConnected)](const std::error_code& error,
-                                                             asio::ip::tcp::resolver::results_type results) mutable {
-            if (opened != connection_) return;
-            if (error) {
-                handleTransportError(opened, opened->timedOut ? make_error_code(asio::error::timed_out) : error);
-                return;
-            }
-            asio::async_connect(opened->socket, results, std::move(onConnected));
-        });
+    const auto [error, endpoints] = co_await connection->resolver.async_resolve(
+        host_, std::to_string(port_), asio::ip::resolver_base::numeric_service, asValues);
+    if (error) co_return error;
+    const auto [connectError, endpoint] = co_await asio::async_connect(connection->socket, endpoints, asValues);
+    co_return connectError;
 }
 
-void MixerEngineClient::handleTransportError(const std::shared_ptr<Connection>& failed, const std::error_code& error) {
-    if (failed != connection_) return;  // a connection already torn down reports nothing more
-    const std::string text = error.message();
-    failConnection(meansWaiting(error) ? ConnectionState::waiting(text) : ConnectionState::failed(text));
+asio::awaitable<void> MixerEngineClient::connectTimeout(std::shared_ptr<Connection> connection) {
+    const auto [error] = co_await connection->connectTimer.async_wait(asValues);
+    if (error) co_return;  // connected first, or ended
+    // Closing ends the attempt whether or not the connect heeds cancellation.
+    std::error_code ignored;
+    connection->resolver.cancel();
+    connection->socket.close(ignored);
 }
 
 void MixerEngineClient::failConnection(ConnectionState reported) {
     teardownConnection();
     yieldState(std::move(reported));
     backOff();
-}
-
-void MixerEngineClient::handleReady(const std::shared_ptr<Connection>& opened) {
-    std::error_code ignored;
-    opened->socket.set_option(asio::ip::tcp::no_delay(true), ignored);
-    opened->ready = true;
-    retryAttempt_ = 0;
-    yieldState(ConnectionState::ready());
-    startReceiveLoop();
-    startKeepAlive();
-    if (!opened->outbox.empty()) writeNext(opened);
 }
 
 void MixerEngineClient::backOff() {
@@ -386,17 +347,20 @@ void MixerEngineClient::backOff() {
 }
 
 void MixerEngineClient::teardownConnection() {
-    if (receiveLoopTask_) receiveLoopTask_->cancel();
-    receiveLoopTask_.reset();
-    if (keepAliveTask_) keepAliveTask_->cancel();
-    keepAliveTask_.reset();
     if (connection_) {
+        Connection& ended = *connection_;
+        ended.open = false;
         std::error_code ignored;
-        connection_->connectTimer.cancel();
-        connection_->resolver.cancel();
-        connection_->socket.close(ignored);
+        ended.resolver.cancel();
+        ended.socket.close(ignored);
+        ended.connectTimer.cancel();
+        ended.keepAliveTimer.cancel();
+        ended.wakeWriter.cancel();
+        ended.outbox.clear();
+        ended.unsentBytes = 0;
         connection_.reset();
     }
+    drainedTimer_.cancel();
     readBuffer_.clear();
     auto waiting = std::move(pendingGets_);
     pendingGets_.clear();
@@ -404,41 +368,23 @@ void MixerEngineClient::teardownConnection() {
         pending.timeout->cancel();
         pending.continuation(std::nullopt);
     }
+    if (!waiting.empty() && framesContinuation_) framesContinuation_->seal();
 }
 
 // MARK: Receiving
 
-void MixerEngineClient::startReceiveLoop() {
-    if (receiveLoopTask_) receiveLoopTask_->cancel();
-    receiveLoopTask_.reset();
-    if (!connection_) return;
-    receiveLoopTask_ = std::make_shared<Task>(io_);
-    receiveNext(receiveLoopTask_, connection_, disconnectEpoch_);
-}
-
-void MixerEngineClient::receiveNext(std::shared_ptr<Task> task, std::shared_ptr<Connection> from, std::uint64_t epoch) {
-    auto& socket = from->socket;
-    auto buffer = asio::buffer(from->received);
-    socket.async_read_some(buffer, [this, task = std::move(task), from = std::move(from),
-                                    epoch](const std::error_code& error, std::size_t count) mutable {
+asio::awaitable<std::error_code> MixerEngineClient::receiveLoop(std::shared_ptr<Connection> connection) {
+    for (;;) {
+        const auto [error, count] =
+            co_await connection->socket.async_read_some(asio::buffer(connection->received), asValues);
         const bool ended = error == asio::error::eof || error == asio::error::operation_aborted;
-        // A failure of a ready connection is reported as the transport's own failure first.
-        if (error && !ended && !task->cancelled) handleTransportError(from, error);
-        if (error || count == 0 || task->cancelled) {
-            endReceiveLoop(from, epoch);
-            return;
-        }
-        ingest(std::string_view(from->received.data(), count));
-        receiveNext(std::move(task), std::move(from), epoch);
-    });
-}
-
-void MixerEngineClient::endReceiveLoop(const std::shared_ptr<Connection>& from, std::uint64_t epoch) {
-    if (from == connection_) teardownConnection();
-    // A loop that a disconnect ended (even one followed by a new connect) reports nothing.
-    if (disconnectRequested_ || epoch != disconnectEpoch_) return;
-    yieldState(ConnectionState::failed(std::string(kConnectionLostText)));
-    backOff();
+        if (error && !ended && connection->open) co_return error;
+        if (error || count == 0 || !connection->open) co_return std::error_code{};
+        ingest(std::string_view(connection->received.data(), count));
+        // While the consumer is far behind, the engine waits in TCP rather than in this process.
+        while (connection->open && framesContinuation_ && framesContinuation_->isFull())
+            co_await drainedTimer_.async_wait(asValues);
+    }
 }
 
 void MixerEngineClient::ingest(std::string_view bytes) {
@@ -446,7 +392,14 @@ void MixerEngineClient::ingest(std::string_view bytes) {
     yieldReceivedFrames();
 }
 
-void MixerEngineClient::yieldReceivedFrames() { yieldAllOn(framesContinuation_, receivedFrames_); }
+void MixerEngineClient::yieldReceivedFrames() {
+    if (receivedFrames_.empty()) return;
+    if (framesContinuation_ && !framesContinuation_->add(receivedFrames_)) {
+        framesContinuation_->detach();
+        framesContinuation_.reset();
+    }
+    receivedFrames_.clear();
+}
 
 void MixerEngineClient::decodeAndYield(std::string_view message) {
     std::optional<MixerMessageDecoder::Message> decoded = MixerMessageDecoder::decodeMessage(message);
@@ -465,30 +418,30 @@ void MixerEngineClient::decodeAndYield(std::string_view message) {
         return;
     }
     if (!answered) {
-        receivedFrames_.push_back(std::move(frame));
+        receivedFrames_.push_back({std::move(frame), message.size()});
         return;
     }
     // The frame reaches the stream before the get it answers completes, as when streamed alone.
-    receivedFrames_.push_back(frame);
+    receivedFrames_.push_back({frame, message.size()});
     yieldReceivedFrames();
     resolvePendingGet(*answered, std::move(frame));
 }
 
-// MARK: Keep-alive
-
-void MixerEngineClient::startKeepAlive() {
-    if (keepAliveTask_) keepAliveTask_->cancel();
-    keepAliveTask_ = std::make_shared<Task>(io_);
-    keepAliveNext(keepAliveTask_);
+void MixerEngineClient::installFrames(std::shared_ptr<FrameBacklog> backlog) {
+    if (framesContinuation_) framesContinuation_->detach();
+    backlog->setOnDrained([this] { asio::post(io_, [this] { drainedTimer_.cancel(); }); });
+    framesContinuation_ = std::move(backlog);
+    drainedTimer_.cancel();  // a reader held back by the stream replaced reads again
 }
 
-void MixerEngineClient::keepAliveNext(std::shared_ptr<Task> task) {
-    task->timer.expires_after(seconds(timing_.keepAliveSeconds));
-    task->timer.async_wait([this, task](const std::error_code&) mutable {
-        if (task->cancelled) return;
-        if (connection_) write(std::string(kKeepAliveText));
-        if (!task->cancelled) keepAliveNext(std::move(task));  // the write may have failed the connection
-    });
+// MARK: Keep-alive
+
+asio::awaitable<void> MixerEngineClient::keepAlive(std::shared_ptr<Connection> connection) {
+    while (connection->open) {
+        connection->keepAliveTimer.expires_after(seconds(timing_.keepAliveSeconds));
+        co_await connection->keepAliveTimer.async_wait(asValues);
+        if (connection->open) write(std::string(kKeepAliveText));
+    }
 }
 
 // MARK: Writing
@@ -502,33 +455,33 @@ void MixerEngineClient::write(std::string text) {
         return;
     }
     connection_->outbox.push_back(std::move(text));
-    if (connection_->ready && !connection_->writing) writeNext(connection_);
+    connection_->wakeWriter.cancel();
 }
 
-void MixerEngineClient::writeNext(std::shared_ptr<Connection> to) {
-    if (to->outbox.empty()) {
-        to->writing = false;
-        return;
-    }
-    to->writing = true;
-    auto& socket = to->socket;
-    auto buffer = asio::buffer(to->outbox.front());
-    asio::async_write(socket, buffer, [this, to = std::move(to)](const std::error_code& error, std::size_t) mutable {
-        if (error) {  // the send's outcome is ignored; the receive side notices a broken connection
-            to->outbox.clear();
-            to->unsentBytes = 0;
-            to->writing = false;
-            return;
+asio::awaitable<void> MixerEngineClient::writeLoop(std::shared_ptr<Connection> connection) {
+    std::string batch;
+    while (connection->open) {
+        if (connection->outbox.empty()) {
+            co_await connection->wakeWriter.async_wait(asValues);
+            continue;
         }
-        to->unsentBytes -= to->outbox.front().size();
-        to->outbox.pop_front();
-        writeNext(std::move(to));
-    });
+        batch.clear();
+        for (const std::string& message : connection->outbox) batch += message;
+        connection->outbox.clear();
+        const auto [error, written] = co_await asio::async_write(connection->socket, asio::buffer(batch), asValues);
+        // The send's outcome is ignored: the receive side notices a broken connection.
+        connection->unsentBytes = error ? 0 : connection->unsentBytes - std::min(batch.size(), connection->unsentBytes);
+        if (error) connection->outbox.clear();
+    }
 }
 
 // MARK: Helpers
 
-void MixerEngineClient::yieldState(ConnectionState state) { yieldOn(stateContinuation_, std::move(state)); }
+void MixerEngineClient::yieldState(ConnectionState state) {
+    yieldOn(stateContinuation_, std::move(state));
+    // Frames that arrive later reach their stream after this state.
+    if (framesContinuation_) framesContinuation_->seal();
+}
 
 void MixerEngineClient::rejectNul(std::string_view what, std::string_view verb, std::string_view path) {
     SystemLog::write("MixerEngineClient: dropped a " + std::string(what) + " (" + std::string(verb) + " " +

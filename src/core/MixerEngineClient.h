@@ -1,16 +1,18 @@
 #pragma once
 
 #include "base/MainQueue.h"
+#include "base/Stream.h"
+#include "base/StreamLink.h"
 #include "base/Uuid.h"
 #include "base/WeakGuard.h"
+#include "core/EngineClock.h"
+#include "core/FrameBacklog.h"
 #include "core/MixerFrame.h"
 #include "core/MixerMessageBuffer.h"
 #include "core/MixerRequest.h"
 
 #include <asio/awaitable.hpp>
 #include <asio/io_context.hpp>
-#include <asio/ip/tcp.hpp>
-#include <asio/steady_timer.hpp>
 
 #include <atomic>
 #include <cstddef>
@@ -71,23 +73,7 @@ public:
     };
 
     // Delivers a stream's elements while alive; destroying (or resetting) it ends the stream.
-    class Stream {
-    public:
-        Stream() = default;
-        Stream(Stream&&) noexcept = default;
-        Stream& operator=(Stream&& other) noexcept;
-        Stream(const Stream&) = delete;
-        Stream& operator=(const Stream&) = delete;
-        ~Stream();
-
-        void reset();
-        bool isActive() const noexcept { return closed_ != nullptr; }
-
-    private:
-        friend class MixerEngineClient;
-        explicit Stream(std::shared_ptr<std::atomic<bool>> closed) : closed_(std::move(closed)) {}
-        std::shared_ptr<std::atomic<bool>> closed_;
-    };
+    using Stream = quillmark::Stream;
 
     using Executor = asio::io_context::executor_type;
 
@@ -104,6 +90,10 @@ public:
     // Stores the endpoint and starts the engine thread. Nothing connects yet.
     explicit MixerEngineClient(std::string_view host = defaultHost, std::uint16_t port = defaultPort);
     MixerEngineClient(std::string_view host, std::uint16_t port, Timing timing, ThreadStart threadStart = {});
+    // The same with the client's timers (back-off, connect timeout, keep-alive, get timeouts) on `clock`
+    // instead of the steady clock: tests pass their virtual clock.
+    MixerEngineClient(std::string_view host, std::uint16_t port, Timing timing, ThreadStart threadStart,
+                      EngineClock::Source clock);
     // Stops the engine thread and releases everything; no callback runs on the engine thread afterwards
     // and coroutines spawned on executor() are destroyed without being resumed.
     ~MixerEngineClient();
@@ -111,7 +101,10 @@ public:
     MixerEngineClient& operator=(const MixerEngineClient&) = delete;
 
     // Each frame (then each state) from now on, in order, through `queue`, until the handle is dropped.
-    // The frames of one read from the socket go through `queue` as one piece of work, one call each.
+    // The frames of one read from the socket go through `queue` as one piece of work, one call each,
+    // together with those of later reads while that work has not run. What waits for `queue` is bounded
+    // (FrameBacklog): a consumer that falls far behind gets only the newest of a property's values, and
+    // while it stays behind the client stops reading. States are never dropped.
     // A new call replaces the stream stored before (which then receives nothing more). Nothing is replayed.
     // `queue` must outlive the client or the handle, whichever ends last; the callback may be released on
     // the engine thread.
@@ -148,37 +141,33 @@ public:
 
 private:
     struct Connection;
-    struct Task;
-    template <class T>
-    struct StreamLink;
     struct PendingGet {
         std::string path;
         std::function<void(std::optional<MixerFrame>)> continuation;
-        std::shared_ptr<asio::steady_timer> timeout;
+        std::shared_ptr<EngineTimer> timeout;
     };
 
     void beginGet(Uuid id, std::string path, double timeoutSeconds,
                   std::function<void(std::optional<MixerFrame>)> continuation);
     void resolvePendingGet(const Uuid& id, std::optional<MixerFrame> frame);
     void scheduleConnect(double afterSeconds);
-    void startConnectTask(double delaySeconds);
-    void openConnection();
+    asio::awaitable<void> keepConnected();
+    asio::awaitable<void> openConnection();
+    asio::awaitable<std::error_code> reach(std::shared_ptr<Connection> connection);
+    asio::awaitable<std::error_code> connectSocket(std::shared_ptr<Connection> connection);
+    asio::awaitable<void> connectTimeout(std::shared_ptr<Connection> connection);
     void teardownConnection();
-    void handleTransportError(const std::shared_ptr<Connection>& connection, const std::error_code& error);
     void failConnection(ConnectionState reported);
-    void handleReady(const std::shared_ptr<Connection>& connection);
     void backOff();
-    void startReceiveLoop();
-    void receiveNext(std::shared_ptr<Task> task, std::shared_ptr<Connection> connection, std::uint64_t epoch);
-    void endReceiveLoop(const std::shared_ptr<Connection>& connection, std::uint64_t epoch);
+    asio::awaitable<std::error_code> receiveLoop(std::shared_ptr<Connection> connection);
+    asio::awaitable<void> writeLoop(std::shared_ptr<Connection> connection);
+    asio::awaitable<void> keepAlive(std::shared_ptr<Connection> connection);
     void ingest(std::string_view bytes);
     void decodeAndYield(std::string_view message);
     void yieldReceivedFrames();
-    void startKeepAlive();
-    void keepAliveNext(std::shared_ptr<Task> task);
     void write(std::string text);
-    void writeNext(std::shared_ptr<Connection> connection);
     void yieldState(ConnectionState state);
+    void installFrames(std::shared_ptr<FrameBacklog> backlog);
     static void rejectNul(std::string_view what, std::string_view verb, std::string_view path);
 
     // Declared first: destroyed last, after everything that uses it.
@@ -188,15 +177,15 @@ private:
     const Timing timing_;
     std::shared_ptr<Connection> connection_;
     MixerMessageBuffer readBuffer_;
-    std::vector<MixerFrame> receivedFrames_;  // decoded from the current read, not yet yielded
-    std::shared_ptr<StreamLink<MixerFrame>> framesContinuation_;
+    std::vector<FrameBacklog::Entry> receivedFrames_;  // decoded from the current read, not yet yielded
+    std::shared_ptr<FrameBacklog> framesContinuation_;
     std::shared_ptr<StreamLink<ConnectionState>> stateContinuation_;
-    std::shared_ptr<Task> keepAliveTask_;
-    std::shared_ptr<Task> receiveLoopTask_;
-    std::shared_ptr<Task> retryTask_;
+    EngineTimer retryTimer_;    // the back-off sleep of the connect loop
+    EngineTimer drainedTimer_;  // parked at "never": wakes a reader waiting for the frames backlog
+    bool connectLoopRunning_ = false;
+    double retryDelaySeconds_ = 0;
     std::int64_t retryAttempt_ = 0;
     bool disconnectRequested_ = false;
-    std::uint64_t disconnectEpoch_ = 0;
     std::unordered_map<Uuid, PendingGet> pendingGets_;
     WeakGuard guard_;
     std::thread thread_;

@@ -4,6 +4,8 @@
 #include "ManualMainQueue.h"
 #include "log/SystemLog.h"
 
+#include "core/EngineClock.h"
+
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/post.hpp>
@@ -31,7 +33,7 @@ using State = MixerEngineClient::ConnectionState;
 using Kind = State::Kind;
 using Clock = std::chrono::steady_clock;
 
-// Scaled-down delays so that back-off sequences run in a couple of seconds.
+// Scaled-down delays, so that back-off sequences take few steps of virtual time.
 constexpr MixerEngineClient::Timing fast{
     .backoffUnitSeconds = 0.05, .backoffCapSeconds = 0.8, .connectTimeoutSeconds = 3.0, .keepAliveSeconds = 3.0};
 
@@ -155,9 +157,11 @@ protected:
         Clock::time_point at;
     };
 
+    // The client's timers run on the queue's virtual clock: only advance() moves them.
     void start(std::uint16_t port, MixerEngineClient::Timing timing = fast) {
-        client = std::make_unique<MixerEngineClient>("127.0.0.1", port, timing);
-        stateStream = client->states(queue, [this](State state) { seen.push_back({std::move(state), Clock::now()}); });
+        client = std::make_unique<MixerEngineClient>("127.0.0.1", port, timing, MixerEngineClient::ThreadStart{},
+                                                     [this] { return queue.now(); });
+        stateStream = client->states(queue, [this](State state) { seen.push_back({std::move(state), queue.now()}); });
         frameStream = client->frames(queue, [this](MixerFrame frame) { frames.push_back(std::move(frame)); });
     }
 
@@ -178,6 +182,38 @@ protected:
                             .keepAliveSeconds = 60});
         client->connect();
         ASSERT_TRUE(waitForState(State::connecting()));
+    }
+
+    // Returns once the engine thread has run every timer due by the virtual time now, and the work those
+    // timers started without waiting for the network.
+    void settle() {
+        std::promise<void> settled;
+        asio::post(client->executor(), [&settled, executor = client->executor()] {
+            auto fence = std::make_shared<EngineTimer>(executor, EngineClock::now());
+            fence->async_wait([&settled, fence, executor](const std::error_code&) {
+                // Timers due together complete in one batch; a few hops let the rest of it run first.
+                asio::post(executor, [&settled, executor] {
+                    asio::post(executor, [&settled, executor] {
+                        asio::post(executor, [&settled] { settled.set_value(); });
+                    });
+                });
+            });
+        });
+        ASSERT_EQ(settled.get_future().wait_for(5s), std::future_status::ready);
+    }
+
+    // Moves virtual time forward `step` at a time, letting the client and the queue catch up after each,
+    // until `done` holds or `limit` of virtual time has passed. Events that wait for the network are
+    // awaited in real time by the caller, not here.
+    bool stepUntil(const std::function<bool()>& done, MainQueue::Clock::duration step = 10ms,
+                   MainQueue::Clock::duration limit = 60s) {
+        for (MainQueue::Clock::duration passed{}; passed < limit; passed += step) {
+            queue.advance(step);
+            settle();
+            queue.runPending();
+            if (done()) return true;
+        }
+        return false;
     }
 
     bool waitForStates(std::size_t count, std::chrono::milliseconds timeout = 5s) {
@@ -279,7 +315,11 @@ TEST_F(MixerEngineClientTest, WithoutListenerWaitsAndRetriesAfterEachBackoffStep
     start(LoopbackPeer::unusedPort());
     client->connect();
     const int attempts = 7;
-    ASSERT_TRUE(waitForStates(2 * attempts, 10s));
+    for (int i = 1; i < attempts; ++i) {
+        ASSERT_TRUE(waitForState(State::waiting("Connection refused"), i));  // the refusal comes from the network
+        ASSERT_TRUE(stepUntil([&] { return countOf(State::connecting()) > static_cast<std::size_t>(i); }));
+    }
+    ASSERT_TRUE(waitForStates(2 * attempts));
     for (int i = 0; i < attempts; ++i) {
         EXPECT_EQ(seen[2 * i].state, State::connecting()) << i;
         EXPECT_EQ(seen[2 * i + 1].state, State::waiting("Connection refused")) << i;
@@ -293,8 +333,10 @@ TEST_F(MixerEngineClientTest, WithoutListenerWaitsAndRetriesAfterEachBackoffStep
 }
 
 TEST_F(MixerEngineClientTest, EngineQuittingWhileReadyReportsConnectionLostAndRetriesHalfASecondLater) {
-    startConnected(MixerEngineClient::Timing{});  // real production timing
+    startConnected(MixerEngineClient::Timing{});  // production timing
     peer.stopListening();
+    ASSERT_TRUE(waitForStates(3));
+    ASSERT_TRUE(stepUntil([&] { return seen.size() >= 4; }));
     ASSERT_TRUE(waitForStates(5));
     EXPECT_EQ(states(), (std::vector<State>{State::connecting(), State::ready(), State::failed("connection lost"),
                                             State::connecting(), State::waiting("Connection refused")}));
@@ -306,6 +348,8 @@ TEST_F(MixerEngineClientTest, EngineQuittingWhileReadyReportsConnectionLostAndRe
 TEST_F(MixerEngineClientTest, ResetWhileReadyReportsTheTransportTextThenConnectionLostAndBacksOffTwice) {
     startConnected();
     peer.resetConnection();
+    ASSERT_TRUE(waitForStates(4));
+    ASSERT_TRUE(stepUntil([&] { return seen.size() >= 5; }));
     ASSERT_TRUE(waitForState(State::ready(), 2));
     EXPECT_EQ(states(),
               (std::vector<State>{State::connecting(), State::ready(), State::failed("Connection reset by peer"),
@@ -322,7 +366,7 @@ TEST_F(MixerEngineClientTest, DisconnectReportsCancelledAndNothingAfterUntilTheN
     ASSERT_TRUE(waitForState(State::cancelled()));
     EXPECT_TRUE(peer.waitUntil([](const LoopbackPeer& p) { return !p.latestConnectionOpen(); }));
     // Many back-off steps' worth of time: no retry, no "connection lost".
-    queue.runUntil([] { return false; }, 400ms);
+    EXPECT_FALSE(stepUntil([&] { return seen.size() > 3; }, 100ms, 10s));
     EXPECT_EQ(states(), (std::vector<State>{State::connecting(), State::ready(), State::cancelled()}));
     EXPECT_EQ(peer.connectionCount(), 1);
 
@@ -338,6 +382,10 @@ TEST_F(MixerEngineClientTest, ConnectAfterDisconnectStartsAgainWithTheFirstBacko
         .backoffUnitSeconds = 0.1, .backoffCapSeconds = 1.6, .connectTimeoutSeconds = 3.0, .keepAliveSeconds = 3.0};
     start(LoopbackPeer::unusedPort(), slower);
     client->connect();
+    for (std::size_t i = 1; i < 3; ++i) {
+        ASSERT_TRUE(waitForState(State::waiting("Connection refused"), i));
+        ASSERT_TRUE(stepUntil([&] { return countOf(State::connecting()) > i; }));
+    }
     ASSERT_TRUE(waitForState(State::waiting("Connection refused"), 3));
     client->disconnect();
     client->connect();
@@ -345,7 +393,8 @@ TEST_F(MixerEngineClientTest, ConnectAfterDisconnectStartsAgainWithTheFirstBacko
     const std::size_t cancelled = static_cast<std::size_t>(
         std::find_if(seen.begin(), seen.end(), [](const SeenState& s) { return s.state == State::cancelled(); }) -
         seen.begin());
-    ASSERT_TRUE(waitForStates(cancelled + 4));
+    ASSERT_TRUE(waitForStates(cancelled + 3));
+    ASSERT_TRUE(stepUntil([&] { return seen.size() >= cancelled + 4; }));
     EXPECT_EQ(seen[cancelled + 1].state, State::connecting());
     EXPECT_EQ(seen[cancelled + 2].state, State::waiting("Connection refused"));
     EXPECT_EQ(seen[cancelled + 3].state, State::connecting());
@@ -390,7 +439,9 @@ TEST_F(MixerEngineClientTest, ConnectTimeoutGivesFailedAndBacksOff) {
         held.port(),
         {.backoffUnitSeconds = 0.05, .backoffCapSeconds = 0.8, .connectTimeoutSeconds = 0.2, .keepAliveSeconds = 3.0});
     client->connect();
-    ASSERT_TRUE(waitForStates(3));
+    ASSERT_TRUE(waitForStates(1));
+    ASSERT_TRUE(stepUntil([&] { return seen.size() >= 2; }));
+    ASSERT_TRUE(stepUntil([&] { return seen.size() >= 3; }));
     EXPECT_EQ(seen[0].state, State::connecting());
     EXPECT_EQ(seen[1].state, State::failed("Connection timed out"));
     EXPECT_GE(secondsBetween(seen[0].at, seen[1].at), 0.18);
@@ -520,17 +571,18 @@ TEST_F(MixerEngineClientTest, OneFrameAnswersOneGet) {
         client->get("/x", 0.3, queue, [&](std::optional<MixerFrame> frame) { answers.push_back(std::move(frame)); });
     ASSERT_TRUE(peer.waitUntil([](const LoopbackPeer& p) { return p.messages("get /x").size() == 2; }));
     peer.write(message("/x", "1"));
-    ASSERT_TRUE(queue.runUntil([&] { return answers.size() == 2; }));
+    ASSERT_TRUE(queue.runUntil([&] { return answers.size() == 1; }));
+    ASSERT_TRUE(stepUntil([&] { return answers.size() == 2; }));
     EXPECT_EQ(answers[0], (MixerFrame{"/x", 1.0}));
     EXPECT_EQ(answers[1], std::nullopt);  // the second timed out
 }
 
 TEST_F(MixerEngineClientTest, UnansweredGetTimesOutAndALateFrameIsOnlyStreamed) {
     startConnected();
-    const auto asked = Clock::now();
+    const auto asked = queue.now();
     const auto answer = ask("/slow", 0.2);
-    ASSERT_TRUE(queue.runUntil([&] { return answer->done; }));
-    EXPECT_GE(secondsBetween(asked, Clock::now()), 0.2);
+    ASSERT_TRUE(stepUntil([&] { return answer->done; }));
+    EXPECT_GE(secondsBetween(asked, queue.now()), 0.2);
     EXPECT_EQ(answer->frame, std::nullopt);
     peer.write(message("/slow", "1"));
     fence();
@@ -709,6 +761,8 @@ TEST_F(MixerEngineClientTest, EngineThatStopsReadingFailsTheConnectionAndTheClie
         client->send(MixerRequest::setRaw("/bulk", bulk));
         queue.runPending();
     }
+    ASSERT_TRUE(waitForStates(4));
+    ASSERT_TRUE(stepUntil([&] { return seen.size() >= 5; }));
     ASSERT_TRUE(waitForState(State::ready(), 2));
     EXPECT_EQ(states(), (std::vector<State>{State::connecting(), State::ready(), stopped,
                                             State::failed("connection lost"), State::connecting(), State::ready()}));
@@ -731,7 +785,8 @@ TEST_F(MixerEngineClientTest, RequestsQueuedWhileConnectingFailTheConnectionOnly
     EXPECT_EQ(states(), (std::vector<State>{State::connecting()}));
 
     client->send(MixerRequest::setRaw("/n", "1"));
-    ASSERT_TRUE(waitForState(State::connecting(), 2));
+    ASSERT_TRUE(waitForStates(2));
+    ASSERT_TRUE(stepUntil([&] { return seen.size() >= 3; }));
     EXPECT_EQ(states(), (std::vector<State>{State::connecting(), State::failed("engine stopped reading requests"),
                                             State::connecting()}));
     client.reset();
@@ -743,23 +798,33 @@ TEST_F(MixerEngineClientTest, KeepAliveEveryIntervalWhileReadyAndNotCarriedIntoT
     const MixerEngineClient::Timing keepAlive{
         .backoffUnitSeconds = 0.05, .backoffCapSeconds = 0.8, .connectTimeoutSeconds = 3.0, .keepAliveSeconds = 0.15};
     startConnected(keepAlive);
-    const auto onConnection = [](int number) {
-        return [number](const LoopbackPeer& p) {
-            int count = 0;
-            for (auto& m : p.messages("set /Sleep false")) count += m.connection == number;
-            return count >= 4;
-        };
+    const auto keepAlivesOn = [this](int number) {
+        int count = 0;
+        for (auto& m : peer.messages("set /Sleep false")) count += m.connection == number;
+        return count;
     };
-    ASSERT_TRUE(peer.waitUntil(onConnection(1)));
+    // The virtual instant each keep-alive of a connection went out: a fence after every step shows
+    // whether the peer has it.
+    const auto timesOfKeepAlives = [&](int number) {
+        std::vector<Clock::time_point> times;
+        stepUntil([&] {
+            fence();
+            for (int seenCount = keepAlivesOn(number); static_cast<int>(times.size()) < seenCount;)
+                times.push_back(queue.now());
+            return times.size() >= 4;
+        });
+        return times;
+    };
+    const std::vector<Clock::time_point> first = timesOfKeepAlives(1);
+    ASSERT_EQ(first.size(), 4u);
     peer.closeConnection();
+    ASSERT_TRUE(waitForState(State::failed("connection lost")));
+    ASSERT_TRUE(stepUntil([&] { return countOf(State::connecting()) == 2; }));
     ASSERT_TRUE(waitForState(State::ready(), 2));
     const auto secondReady = seen.back().at;
-    ASSERT_TRUE(peer.waitUntil(onConnection(2)));
+    const std::vector<Clock::time_point> second = timesOfKeepAlives(2);
+    ASSERT_EQ(second.size(), 4u);
 
-    const auto keepAlives = peer.messages("set /Sleep false");
-    std::vector<Clock::time_point> second;
-    for (auto& m : keepAlives)
-        if (m.connection == 2) second.push_back(m.at);
     EXPECT_GE(secondsBetween(secondReady, second.front()), 0.15 - 0.02);
     for (std::size_t i = 1; i < second.size(); ++i) {
         const double gap = secondsBetween(second[i - 1], second[i]);

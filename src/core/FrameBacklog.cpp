@@ -1,0 +1,126 @@
+#include "core/FrameBacklog.h"
+
+#include <string_view>
+#include <unordered_set>
+
+namespace quillmark {
+
+std::pair<std::shared_ptr<FrameBacklog>, Stream> FrameBacklog::open(MainQueue& queue,
+                                                                    std::function<void(MixerFrame)> consumer,
+                                                                    Limits limits) {
+    auto closed = std::make_shared<std::atomic<bool>>(false);
+    auto backlog = std::make_shared<FrameBacklog>(queue, std::move(consumer), closed, limits);
+    return {std::move(backlog), Stream(std::move(closed))};
+}
+
+FrameBacklog::FrameBacklog(MainQueue& queue, std::function<void(MixerFrame)> consumer,
+                           std::shared_ptr<std::atomic<bool>> closed, Limits limits)
+    : queue_(queue), consumer_(std::move(consumer)), closed_(std::move(closed)), limits_(limits) {}
+
+bool FrameBacklog::add(std::vector<Entry>& entries) {
+    if (closed_->load()) {
+        entries.clear();
+        return false;
+    }
+    if (entries.empty()) return true;
+    bool needsPost = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (segments_.empty() || segments_.back().sealed) {
+            segments_.emplace_back();
+            needsPost = true;
+        }
+        std::vector<Entry>& waiting = segments_.back().entries;
+        for (Entry& entry : entries) {
+            ++frames_;
+            bytes_ += entry.bytes;
+            waiting.push_back(std::move(entry));
+        }
+        if (overLimits()) {
+            dropSupersededValues();
+            full_ = overHalfLimits();
+        }
+    }
+    entries.clear();
+    // The segment cannot be taken before this post runs: the engine thread is the only one adding.
+    if (needsPost) queue_.post([self = shared_from_this()] { self->deliverNext(); });
+    return true;
+}
+
+void FrameBacklog::seal() {
+    std::lock_guard lock(mutex_);
+    if (!segments_.empty()) segments_.back().sealed = true;
+}
+
+bool FrameBacklog::isFull() const {
+    std::lock_guard lock(mutex_);
+    return full_;
+}
+
+void FrameBacklog::setOnDrained(std::function<void()> onDrained) {
+    std::lock_guard lock(mutex_);
+    onDrained_ = std::move(onDrained);
+}
+
+void FrameBacklog::detach() { setOnDrained({}); }
+
+std::size_t FrameBacklog::waitingFrames() const {
+    std::lock_guard lock(mutex_);
+    return frames_;
+}
+
+std::size_t FrameBacklog::waitingBytes() const {
+    std::lock_guard lock(mutex_);
+    return bytes_;
+}
+
+void FrameBacklog::deliverNext() {
+    Segment taken;
+    {
+        std::lock_guard lock(mutex_);
+        if (segments_.empty()) return;
+        taken = std::move(segments_.front());
+        segments_.pop_front();
+        frames_ -= taken.entries.size();
+        for (const Entry& entry : taken.entries) bytes_ -= entry.bytes;
+        const bool wasFull = full_;
+        full_ = full_ && overHalfLimits();
+        // Called under the lock so that detach() cannot return while it runs.
+        if (wasFull && !full_ && onDrained_) onDrained_();
+    }
+    for (Entry& entry : taken.entries) {
+        if (closed_->load()) return;
+        consumer_(std::move(entry.frame));
+    }
+}
+
+void FrameBacklog::dropSupersededValues() {
+    for (Segment& segment : segments_) {
+        std::vector<Entry>& entries = segment.entries;
+        std::unordered_set<std::string_view> newer;
+        std::vector<bool> superseded(entries.size(), false);
+        for (std::size_t i = entries.size(); i-- > 0;) {
+            const std::string& path = entries[i].frame.path;
+            if (path.ends_with("/value") && !newer.insert(path).second) superseded[i] = true;
+        }
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (superseded[i]) {
+                --frames_;
+                bytes_ -= entries[i].bytes;
+                continue;
+            }
+            if (kept != i) entries[kept] = std::move(entries[i]);
+            ++kept;
+        }
+        entries.resize(kept);
+    }
+}
+
+bool FrameBacklog::overLimits() const noexcept { return frames_ > limits_.frames || bytes_ > limits_.bytes; }
+
+bool FrameBacklog::overHalfLimits() const noexcept {
+    return frames_ > limits_.frames / 2 || bytes_ > limits_.bytes / 2;
+}
+
+}  // namespace quillmark
