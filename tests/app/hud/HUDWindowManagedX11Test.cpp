@@ -1,6 +1,5 @@
 // The HUD under a real window manager (openbox) on a 1366x768 screen: nothing frames it, so a click on
-// it reaches another program's window below; and every show puts it above the meter window, which the
-// user may have raised meanwhile.
+// it reaches another program's window below; and every show raises it over a window that covered it.
 #include "HUDTestSupport.h"
 #include "ManualMainQueue.h"
 #include "OpenboxWindowManager.h"
@@ -8,8 +7,6 @@
 #include "XcbReplies.h"
 
 #include "app/hud/HUDWindowController.h"
-#include "app/meters/MeterWindowController.h"
-#include "app/settings/MemoryUserDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -39,17 +36,24 @@ bool clickAt(QPoint point) {
     return xdotool.waitForFinished(5000) && xdotool.exitCode() == 0;
 }
 
-// A window of another client, as large as the screen (a maximised browser, say), that counts the
-// presses it receives.
+// A window of another client as large as the screen, that counts the presses it receives: a managed
+// one (a maximised browser, say) or an unmanaged pop-up (another program's on-screen display).
 class OtherProgramsWindow {
 public:
-    OtherProgramsWindow() : connection_(xcb_connect(nullptr, nullptr)) {
+    enum class Kind { managed, popup };
+
+    explicit OtherProgramsWindow(Kind kind = Kind::managed) : connection_(xcb_connect(nullptr, nullptr)) {
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
         window_ = xcb_generate_id(connection_);
-        const std::uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_BUTTON_PRESS};
+        const std::uint32_t values[] = {screen->white_pixel, kind == Kind::popup ? 1u : 0u, XCB_EVENT_MASK_BUTTON_PRESS};
         xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, screen->width_in_pixels,
                           screen->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                          XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+        map();
+    }
+    // A window manager that has only just started may miss the first map request: asked again, it
+    // manages the window as it would any other.
+    void map() {
         xcb_map_window(connection_, window_);
         xcb_flush(connection_);
     }
@@ -124,8 +128,11 @@ protected:
 TEST_F(HUDWindowManagedX11Test, NothingFramesTheHUDAndAClickOnItReachesTheWindowBelow) {
     ASSERT_TRUE(manager.isManaging()) << manager.error();
     OtherProgramsWindow below;
-    ASSERT_TRUE(waitFor([&] { return manager.wmState(below.id()) == OpenboxWindowManager::normalState; }))
-        << "openbox never managed the other program's window";
+    const auto managed = [&] { return manager.wmState(below.id()) == OpenboxWindowManager::normalState; };
+    for (int attempt = 0; attempt < 10 && !managed(); ++attempt) {
+        if (!waitFor(managed, 500ms)) below.map();
+    }
+    ASSERT_TRUE(managed()) << "openbox never managed the other program's window";
     showHUD();
 
     EXPECT_EQ(topLevelOf(hudWindow()), hudWindow()) << "a window manager framed the HUD";
@@ -137,28 +144,18 @@ TEST_F(HUDWindowManagedX11Test, NothingFramesTheHUDAndAClickOnItReachesTheWindow
     EXPECT_EQ(QApplication::activeWindow(), nullptr) << "the HUD took the focus";
 }
 
-TEST_F(HUDWindowManagedX11Test, EveryShowPutsTheHUDAboveTheMeterWindowTheUserRaised) {
+// A window put over the HUD while it shows (another program's pop-up here; a window manager that stacks
+// its "above" layer over unmanaged windows does the same to the meter window): the next hotkey's show
+// raises the HUD again.
+TEST_F(HUDWindowManagedX11Test, EveryShowRaisesTheHUDOverAWindowThatCoveredIt) {
     ASSERT_TRUE(manager.isManaging()) << manager.error();
-    MeterStore store{queue};
-    MemoryUserDefaults defaults;
-    MeterWindowController meters{store, defaults, queue};
-    meters.show();
-    QWidget& meterWindow = meters.window();
-    ASSERT_TRUE(waitFor([&] { return meterWindow.windowHandle()->frameMargins().top() > 0; }))
-        << "openbox never framed the meter window";
-    // Its left part under the HUD, its right part free to click.
-    meterWindow.move(hud.window().geometry().center().x(), 40);
-    ASSERT_TRUE(waitFor([&] { return meterWindow.geometry().x() == hud.window().geometry().center().x(); }));
-    const auto meterId = static_cast<xcb_window_t>(meterWindow.winId());
-
     showHUD();
-    ASSERT_TRUE(waitFor([&] { return isAbove(hudWindow(), meterId); }));
-    ASSERT_TRUE(clickAt(meterWindow.geometry().topRight() + QPoint(-10, 100)));
-    ASSERT_TRUE(waitFor([&] { return isAbove(meterId, hudWindow()); })) << "the click did not raise the meter window";
+    OtherProgramsWindow popup(OtherProgramsWindow::Kind::popup);
+    ASSERT_TRUE(waitFor([&] { return isAbove(popup.id(), hudWindow()); })) << "the pop-up did not cover the HUD";
     ASSERT_TRUE(hud.window().isVisible());
 
     showHUD();  // the next hotkey, while the HUD still shows
-    EXPECT_TRUE(waitFor([&] { return isAbove(hudWindow(), meterId); })) << "the HUD stayed under the meter window";
+    EXPECT_TRUE(waitFor([&] { return isAbove(hudWindow(), popup.id()); })) << "the HUD stayed under the pop-up";
 }
 
 }  // namespace
