@@ -23,18 +23,50 @@ MainQueue::Handle QtMainQueue::postAfter(Clock::duration delay, Work work) {
     Handle handle = Handle::make();
     const auto milliseconds =
         std::max(std::chrono::ceil<std::chrono::milliseconds>(delay), std::chrono::milliseconds{0});
-    QObject* context = context_.get();
-    auto start = [context, milliseconds, handle, work = std::move(work)]() mutable {
-        if (handle.isCancelled()) return;
-        QTimer::singleShot(milliseconds, Qt::PreciseTimer, context, [handle, work = std::move(work)] {
+    if (milliseconds.count() == 0) {
+        // No timer: it runs after what is posted already, unless cancelled by then.
+        post([handle, work = std::move(work)] {
             if (!handle.isCancelled()) work();
         });
-    };
+        return handle;
+    }
     // The timer must be started on the main thread. From there it starts at once: a hop through the
     // event queue would wake the event loop once more for nothing.
-    if (QThread::currentThread() == context->thread()) start();
-    else post(std::move(start));
+    if (QThread::currentThread() == context_->thread()) startTimer(milliseconds, handle, std::move(work));
+    else
+        post([this, milliseconds, handle, work = std::move(work)]() mutable {
+            startTimer(milliseconds, handle, std::move(work));
+        });
     return handle;
+}
+
+void QtMainQueue::startTimer(std::chrono::milliseconds delay, Handle handle, Work work) {
+    if (handle.isCancelled()) return;
+    releaseCancelledTimers();
+    // A child of the context: it goes with the queue, and with it any work not yet run.
+    auto* timer = new QTimer(context_.get());
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer, &QTimer::timeout, context_.get(), [this, timer, handle, work = std::move(work)] {
+        pending_.erase(timer);
+        timer->deleteLater();
+        if (!handle.isCancelled()) work();
+    });
+    pending_.emplace(timer, handle);
+    timer->start(delay);
+}
+
+void QtMainQueue::releaseCancelledTimers() {
+    if (pending_.size() < releaseAt_) return;
+    for (auto entry = pending_.begin(); entry != pending_.end();) {
+        if (entry->second.isCancelled()) {
+            delete entry->first;
+            entry = pending_.erase(entry);
+        } else {
+            ++entry;
+        }
+    }
+    releaseAt_ = std::max(minimumRelease, 2 * pending_.size());
 }
 
 MainQueue::Clock::time_point QtMainQueue::now() const { return Clock::now(); }

@@ -62,6 +62,18 @@ TEST_F(QtMainQueueTest, PostAfterWaitsItsDelayAndCancelStopsIt) {
     EXPECT_FALSE(cancelledRan);
 }
 
+// What a HUD hide does at every level frame: the timers of cancelled work do not pile up, and work
+// posted after them still runs on time.
+TEST_F(QtMainQueueTest, CancelledDelaysLetTheirTimersGo) {
+    int ran = 0;
+    for (int i = 0; i < 100000; ++i) queue.postAfter(1h, [&] { ++ran; }).cancel();
+    EXPECT_LT(queue.pendingTimers(), 200u);
+    bool late = false;
+    queue.postAfter(1ms, [&] { late = true; });
+    ASSERT_TRUE(runUntil([&] { return late; }));
+    EXPECT_EQ(ran, 0);
+}
+
 TEST_F(QtMainQueueTest, PostAfterFromTheMainThreadKeepsOrderWithPostsAndOtherDelays) {
     std::vector<std::string> order;
     const auto start = queue.now();
