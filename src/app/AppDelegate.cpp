@@ -10,6 +10,7 @@
 #include "app/shell/WindowShortcuts.h"
 #include "app/dialogs/AboutWindowController.h"
 #include "app/dialogs/ConsentDialog.h"
+#include "app/dialogs/NoticeDialog.h"
 #include "app/updates/UpdateDialogs.h"
 #include "app/hotkeys/HotkeyService.h"
 #include "app/hud/HUDWindowController.h"
@@ -36,6 +37,9 @@
 namespace quillmark {
 
 namespace {
+
+constexpr char kNoUpdateFeedMessage[] =
+    "This build of Quillmark was made without an update feed, so it cannot check for updates.";
 
 // The X server lets a killed client's grabs go only once it has noticed the closed connection, which
 // may come after the process is gone: a refused grab is tried again for a while.
@@ -296,7 +300,11 @@ StatusBarController::Callbacks AppDelegate::statusBarCallbacks() {
     callbacks.onToggleMeters = weakly([this] { toggleMeters(); });
     callbacks.isMetersVisible = guard_.wrap([this] { return isMetersVisible(); }, false);
     callbacks.onCheckForUpdates = weakly([this] {
-        if (!updater_->isConfigured()) return;
+        if (!updater_->isConfigured()) {
+            NoticeDialog::run(QStringLiteral("Check for Updates"), QString::fromLatin1(kNoUpdateFeedMessage),
+                              prefs_->hudAppearance.value());
+            return;
+        }
         if (!updater_->didStart()) updater_->startUpdater();
         updater_->checkForUpdates();
     });

@@ -1,6 +1,7 @@
 // The application delegate against the real engine stand-in on an ephemeral port, offscreen, with
 // the main thread's time on a manual queue.
 #include "EngineSimProcess.h"
+#include "WidgetTestSupport.h"
 #include "FakeGlobalShortcuts.h"
 #include "FirstRunAsked.h"
 #include "ManualMainQueue.h"
@@ -503,11 +504,16 @@ TEST_F(AppDelegateTest, TheTrayCommandsOpenTheirWindowsAndToggleTheMeters) {
     ASSERT_TRUE(trigger(metersShown ? QStringLiteral("Show Meters") : QStringLiteral("Hide Meters")));
     EXPECT_EQ(delegate_->meterWindow().isVisible(), metersShown);
 
-    // This build has no update feed: the check does nothing and opens nothing.
+    // This build has no update feed: the check says so in a notice and starts nothing.
     ASSERT_FALSE(delegate_->updater().isConfigured());
-    const auto windows = QApplication::topLevelWidgets().size();
+    QString notice;
+    whenDialogOpens([&](DialogWindow& dialog) {
+        notice = dialog.panel().message().shownText();
+        click(*dialog.panel().buttons().at(0));
+    });
     ASSERT_TRUE(trigger(QStringLiteral("Check for Updates\u2026")));
-    EXPECT_EQ(QApplication::topLevelWidgets().size(), windows);
+    EXPECT_TRUE(notice.contains(QStringLiteral("cannot check for updates"))) << notice.toStdString();
+    EXPECT_FALSE(delegate_->updater().didStart());
 }
 
 TEST_F(AppDelegateTest, AboutIsMadeOnceAndFollowsTheAppearanceWhileItExists) {
