@@ -5,6 +5,7 @@
 // through reads it as QSettings::IniFormat would, and reads back what it writes.
 #include "PreferencesCheck.h"
 #include "app/meters/MeterWindowFrame.h"
+#include "app/settings/IniKeyLines.h"
 #include "app/settings/IniLineReader.h"
 #include "app/settings/IniText.h"
 #include "app/settings/QSettingsUserDefaults.h"
@@ -103,19 +104,12 @@ std::optional<QVariant> asText(const IniText::Value& value) {
 // section may give the same name) and the empty key are left out.
 std::map<QString, std::optional<QVariant>> generalTextsOf(QByteArrayView text) {
     std::map<QString, std::optional<QVariant>> texts;
-    IniLineReader reader(text);
-    QString section;
-    while (const auto line = reader.next()) {
-        const QByteArrayView whole = text.sliced(line->start, line->end - line->start);
-        if (whole.startsWith('[')) {
-            section = IniText::section(whole);
-            continue;
-        }
-        if (line->equals < 0 || !section.isEmpty()) continue;
-        const qsizetype equals = line->equals - line->start;
-        const QString key = IniText::key(whole.first(equals).trimmed());
+    IniKeyLines lines(text);
+    while (const auto line = lines.next()) {
+        if (!line->section.isEmpty()) continue;
+        const QString key = IniText::key(line->key);
         if (key.isEmpty() || key.contains(u'/')) continue;
-        texts[key] = asText(IniText::value(whole.sliced(equals + 1)));
+        texts[key] = asText(IniText::value(line->value));
     }
     return texts;
 }

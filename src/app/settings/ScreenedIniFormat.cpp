@@ -1,6 +1,6 @@
 #include "app/settings/ScreenedIniFormat.h"
 
-#include "app/settings/IniLineReader.h"
+#include "app/settings/IniKeyLines.h"
 #include "app/settings/IniText.h"
 #include "app/settings/IniValue.h"
 #include "app/settings/SettingsFileScreen.h"
@@ -25,18 +25,8 @@ struct Entry {
 // order of their names, each with its lines in file order, the last of a key winning.
 std::map<QString, std::vector<Entry>> entriesBySection(QByteArrayView text) {
     std::map<QString, std::vector<Entry>> sections;
-    IniLineReader reader(text);
-    QString section;
-    while (const auto line = reader.next()) {
-        const QByteArrayView whole = text.sliced(line->start, line->end - line->start);
-        if (whole.startsWith('[')) {
-            section = IniText::section(whole);
-            continue;
-        }
-        if (line->equals < 0) continue;
-        const qsizetype equals = line->equals - line->start;
-        sections[section].push_back({whole.first(equals).trimmed(), whole.sliced(equals + 1)});
-    }
+    IniKeyLines lines(text);
+    while (const auto line = lines.next()) sections[line->section].push_back({line->key, line->value});
     return sections;
 }
 

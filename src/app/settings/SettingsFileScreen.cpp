@@ -1,6 +1,6 @@
 #include "app/settings/SettingsFileScreen.h"
 
-#include "app/settings/IniLineReader.h"
+#include "app/settings/IniKeyLines.h"
 #include "app/settings/IniText.h"
 #include "log/SystemLog.h"
 
@@ -156,20 +156,12 @@ std::optional<QString> writeWhole(const QString& path, const QByteArray& bytes,
 SettingsFileScreen::Screened SettingsFileScreen::screen(const QByteArray& file) {
     const QByteArrayView text(file);
     Screened screened;
-    IniLineReader reader(text);
-    QString section;
+    IniKeyLines lines(text);
     qsizetype keptFrom = 0;
-    while (const auto line = reader.next()) {
-        const QByteArrayView whole = text.sliced(line->start, line->end - line->start);
-        if (whole.startsWith('[')) {
-            section = IniText::section(whole);
-            continue;
-        }
-        if (line->equals < 0) continue;
-        const qsizetype equals = line->equals - line->start;
-        if (!holdsUnsafeValue(whole.sliced(equals + 1))) continue;
-        screened.droppedKeys.push_back((section + IniText::key(whole.first(equals).trimmed())).toStdString());
-        const auto [cutFrom, cutTo] = cutOf(text, *line, keptFrom);
+    while (const auto line = lines.next()) {
+        if (!holdsUnsafeValue(line->value)) continue;
+        screened.droppedKeys.push_back((line->section + IniText::key(line->key)).toStdString());
+        const auto [cutFrom, cutTo] = cutOf(text, line->line, keptFrom);
         screened.text.append(text.sliced(keptFrom, cutFrom - keptFrom));
         keptFrom = cutTo;
     }
