@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QPixmap>
 #include <QProcess>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
@@ -119,6 +122,16 @@ protected:
 
     xcb_window_t hudWindow() { return static_cast<xcb_window_t>(hud.window().winId()); }
 
+    // The whole screen as the X server shows it, for a person to look at (<build>/hud-renderings/).
+    static void saveScreen(const QString& name) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        const QDir directory(QDir(qEnvironmentVariable("QUILLMARK_BINARY_DIR", QDir::currentPath()))
+                                 .filePath(QStringLiteral("hud-renderings")));
+        ASSERT_TRUE(directory.mkpath(QStringLiteral(".")));
+        const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+        EXPECT_TRUE(screen.save(directory.filePath(name + QStringLiteral(".png"))));
+    }
+
     QApplication& application = hudTestApplication();
     OpenboxWindowManager manager;  // before any window, as a desktop session is
     ManualMainQueue queue;
@@ -138,6 +151,7 @@ TEST_F(HUDWindowManagedX11Test, NothingFramesTheHUDAndAClickOnItReachesTheWindow
     EXPECT_EQ(topLevelOf(hudWindow()), hudWindow()) << "a window manager framed the HUD";
     EXPECT_EQ(hud.window().geometry(), QRect(1366 - 240 - 16, 16, 240, 88));
     EXPECT_TRUE(isAbove(hudWindow(), below.id()));
+    saveScreen(QStringLiteral("hud-over-another-window-openbox"));
     ASSERT_TRUE(clickAt(hud.window().geometry().center()));
     EXPECT_TRUE(waitFor([&] { return below.wasPressed(); })) << "the press went to the HUD instead";
     QApplication::processEvents(QEventLoop::AllEvents, 50);
