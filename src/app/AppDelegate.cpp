@@ -244,8 +244,12 @@ void AppDelegate::handleState(const MixerEngineClient::ConnectionState& state) {
     statusBar_->interfaceOnline.reset();
     statusBar_->updateConnectionTitle();
     const bool ready = state.kind() == MixerEngineClient::ConnectionState::Kind::ready;
-    monitor_->control().setConnectionReady(ready);
-    if (!ready) return;
+    monitor_->setConnectionState(state);
+    if (!ready) {
+        // Without the engine nothing is metered: the strips fall until the first frames after re-subscribing.
+        meterStore_.dropToFloor();
+        return;
+    }
     queue_.post(weakly([this] { handleConnection(); }));
     if (pendingAutoShowMeters_) {
         pendingAutoShowMeters_ = false;

@@ -129,6 +129,22 @@ void MeterStore::clearAllClips() {
     notifyNow();
 }
 
+void MeterStore::dropToFloor() {
+    const MeterChannel floor;
+    bool changed = false;
+    for (MeterChannel& channel : channels_) {
+        changed = changed || channel.level != floor.level || channel.peak != floor.peak || channel.clip;
+        channel.level = floor.level;
+        channel.peak = floor.peak;
+        channel.clip = false;
+    }
+    // The first frame after the engine is back starts a fresh hold.
+    std::fill(times_.begin(), times_.end(), distantPast());
+    if (!changed) return;
+    // A batching pass still pending finds nothing left to tell.
+    notifyNow();
+}
+
 void MeterStore::scheduleNotification() {
     if (notifyPending_) return;
     notifyPending_ = true;

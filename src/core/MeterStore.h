@@ -18,7 +18,7 @@ namespace quillmark {
 // Turns the engine's meter frames for the control-room output into channels with level, held and
 // falling peak and latched clip, and tells its listeners at most once per notifyInterval while frames
 // arrive. Its clock and batching come from `queue`. With no meter frames nothing is timed: peaks and
-// clips stand as last shown. Main thread only.
+// clips stand as last shown, until the engine goes away (dropToFloor). Main thread only.
 class MeterStore final {
 public:
     using Listener = std::function<void(const std::vector<MeterChannel>&)>;
@@ -45,6 +45,9 @@ public:
     bool apply(const MixerFrame& frame, std::string_view outputBasePath);
     // Puts out every clip; notifies now if any was lit.
     void clearAllClips();
+    // The engine is gone: every channel's level and peak fall to the floor and its clip goes out, so that
+    // nothing stands as if still metered. Notifies now if anything was above the floor or lit.
+    void dropToFloor();
 
     // Tunables. The app writes only clipAutoReleaseEnabled.
     Clock::duration notifyInterval = std::chrono::milliseconds(16);

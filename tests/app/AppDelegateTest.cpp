@@ -35,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -683,6 +684,26 @@ TEST_F(AppDelegateTest, AStepLostWhileTheEngineIsAwayLeavesNothingPending) {
         if (request.starts_with(write)) writes.push_back(request);
     }
     EXPECT_EQ(writes, std::vector<std::string>{write + "-53.00"}) << "a step from the lost -25 dB";
+}
+
+TEST_F(AppDelegateTest, TheMetersFallToTheFloorWhenTheEngineGoesAway) {
+    start();
+    ASSERT_TRUE(waitForReportedState());
+    delegate_->meterWindow().show();
+    const auto metered = [&] {
+        const auto& channels = delegate_->meterStore().channels();
+        return std::any_of(channels.begin(), channels.end(),
+                           [](const MeterChannel& channel) { return channel.level > MeterFloor::dB; });
+    };
+    ASSERT_TRUE(spinUntil(metered));
+
+    stopSim();
+    ASSERT_TRUE(spinUntil([&] {
+        return delegate_->statusBar().connectionState.kind() != MixerEngineClient::ConnectionState::Kind::ready;
+    }));
+    for (const MeterChannel& channel : delegate_->meterStore().channels()) {
+        EXPECT_EQ(channel, (MeterChannel{channel.label, channel.meterIndex, MeterFloor::dB, MeterFloor::dB, false}));
+    }
 }
 
 struct OutOfRangeRecall {

@@ -206,6 +206,30 @@ TEST_F(MeterStoreTest, ClearAllClipsWithNoClipLitCallsNoListener) {
     EXPECT_TRUE(calls.empty());
 }
 
+TEST_F(MeterStoreTest, WithoutTheEngineEveryChannelFallsToTheFloorAndTellsOnce) {
+    feed(0, 0.0, 100ms);  // clips
+    feed(1, -12.0, 100ms);
+    store.apply(meterFrame(3, -6.0), kBase);  // its batching pass still pending
+    calls.clear();
+
+    store.dropToFloor();
+    const std::vector<MeterChannel> floor{{"L", 0, MeterFloor::dB, MeterFloor::dB, false},
+                                          {"R", 1, MeterFloor::dB, MeterFloor::dB, false},
+                                          {"C", 3, MeterFloor::dB, MeterFloor::dB, false}};
+    EXPECT_EQ(store.channels(), floor);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], floor);
+    queue.advance(5s);
+    store.dropToFloor();
+    EXPECT_EQ(calls.size(), 1u) << "told again with nothing changed";
+
+    // The first frames after the engine is back start afresh: a new hold, no old peak.
+    feed(1, -40.0, 1s);
+    store.apply(meterFrame(1, -60.0), kBase);
+    queue.advance(16ms);
+    EXPECT_EQ(channel(1), (MeterChannel{"R", 1, -60.0, -40.0, false}));
+}
+
 TEST_F(MeterStoreTest, SetChannelsKeepsTheValuesOfAKeptMeterIndex) {
     store.apply(meterFrame(0, 0.0), kBase);  // clip and peak 0 on meter 0
     store.apply(meterFrame(1, -20.0), kBase);

@@ -2,6 +2,7 @@
 
 #include "app/monitor/MonitorDisplay.h"
 #include "base/MainQueue.h"
+#include "core/ConnectionTitle.h"
 #include "core/MeterStore.h"
 #include "core/MixerFrame.h"
 #include "core/MonitorStateStore.h"
@@ -16,6 +17,11 @@ MonitorController::MonitorController(MixerEngineClient& client, MonitorStateStor
                                      MonitorDisplay& display)
     : state_(state), meters_(meters), queue_(queue), settings_(std::move(settings)), display_(display),
       control_(client, state, std::move(paths)) {}
+
+void MonitorController::setConnectionState(const MixerEngineClient::ConnectionState& state) {
+    connection_ = state;
+    control_.setConnectionReady(state.kind() == MixerEngineClient::ConnectionState::Kind::ready);
+}
 
 // MARK: frames
 
@@ -49,17 +55,17 @@ void MonitorController::handleMonitorEvent(const MonitorEvent& event) {
 
 void MonitorController::handleHotkey(HotkeyAction action, HotkeyPhase phase) {
     const MonitorSnapshot& snapshot = state_.snapshot();
-    const bool offline = snapshot.deviceOnline == false;
-    if (offline && phase == HotkeyPhase::pressed) {
-        showOffline();
+    const bool blocked = !mayWrite();
+    if (blocked && phase == HotkeyPhase::pressed) {
+        showWhyNot();
         return;
     }
-    // A talkback release ends its hold even while offline, or the HUD would stay pinned.
+    // A talkback release ends its hold even while blocked, or the HUD would stay pinned.
     if (action == HotkeyAction::talkback) {
         handleTalkbackHotkey(phase);
         return;
     }
-    if (offline || phase == HotkeyPhase::released) return;
+    if (blocked || phase == HotkeyPhase::released) return;
     switch (action) {
     case HotkeyAction::mute: control_.toggle(control_.paths().mute.base(), snapshot.mute); break;
     case HotkeyAction::dim: control_.toggle(control_.paths().dim.base(), snapshot.dim); break;
@@ -94,7 +100,7 @@ void MonitorController::cancelTalkbackHold() {
 void MonitorController::endTalkbackHold() {
     const bool switchOff = talkback_.release(queue_.now());
     display_.setHeld(false);
-    if (switchOff && state_.snapshot().deviceOnline != false) control_.setTalkback(false);
+    if (switchOff && mayWrite()) control_.setTalkback(false);
 }
 
 // MARK: reference recall
@@ -104,11 +110,11 @@ void MonitorController::recallReference(int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= levels.size()) return;
     const ReferenceLevel& reference = levels[static_cast<std::size_t>(index)];
     if (!reference.level) return;
-    const MonitorSnapshot& snapshot = state_.snapshot();
-    if (snapshot.deviceOnline == false) {
-        showOffline();
+    if (!mayWrite()) {
+        showWhyNot();
         return;
     }
+    const MonitorSnapshot& snapshot = state_.snapshot();
     // The level the control writes, so the HUD never shows one that was not sent.
     const double target = MonitorControl::clamp(*reference.level);
     const bool landed = PendingRecall::hasLanded(snapshot.levelDB, target);
@@ -124,6 +130,20 @@ void MonitorController::showState() { show(state_.snapshot(), MonitorEvent::leve
 void MonitorController::show(const MonitorSnapshot& snapshot, const MonitorEvent& event,
                              const std::optional<std::string>& referenceLabel) {
     display_.show(snapshot, event, splReference(), settings_.hudAppearance(), referenceLabel);
+}
+
+bool MonitorController::mayWrite() const {
+    return connection_.kind() == MixerEngineClient::ConnectionState::Kind::ready &&
+           state_.snapshot().deviceOnline != false;
+}
+
+void MonitorController::showWhyNot() {
+    if (connection_.kind() != MixerEngineClient::ConnectionState::Kind::ready) {
+        // The interface's last report means nothing without the engine: the tray's title leaves it out too.
+        display_.showMessage(ConnectionTitle::text(connection_, std::nullopt), settings_.hudAppearance());
+        return;
+    }
+    showOffline();
 }
 
 void MonitorController::showOffline() { display_.showMessage(offlineMessage, settings_.hudAppearance()); }

@@ -6,6 +6,7 @@
 #include "app/monitor/MonitorSettings.h"
 #include "app/monitor/PendingRecall.h"
 #include "app/monitor/TalkbackLatch.h"
+#include "core/MixerEngineClient.h"
 #include "core/MonitorEvent.h"
 #include "core/MonitorPaths.h"
 #include "core/MonitorSnapshot.h"
@@ -25,8 +26,8 @@ struct MixerFrame;
 // What a frame, a hotkey, a talkback stroke and a reference recall do: the monitor's behaviour between
 // the engine's reports, the user's keys and what the display shows. It writes through its MonitorControl,
 // latches talkback by the key's stroke and shows a recalled level until the engine reports it. While the
-// interface is reported offline a press only says so on the HUD. Main thread only; every reference must
-// outlive the controller.
+// connection is not ready, or the interface is reported offline, a press only says so on the HUD. Main
+// thread only; every reference must outlive the controller.
 class MonitorController {
 public:
     static constexpr char offlineMessage[] = "No Interface Detected";
@@ -36,11 +37,15 @@ public:
     MonitorController(const MonitorController&) = delete;
     MonitorController& operator=(const MonitorController&) = delete;
 
+    // Every connection state as the main thread hears of it; not ready (idle) until told. Also tells the control.
+    void setConnectionState(const MixerEngineClient::ConnectionState& state);
+
     // A frame from the engine: a monitor value into the state and onto the display, anything else to the meters.
     void handleFrame(const MixerFrame& frame);
     // What the display shows for one change of the state.
     void handleMonitorEvent(const MonitorEvent& event);
-    // While the interface is offline a press only says so; a talkback release still ends its hold.
+    // While not connected or the interface is offline a press only says so; a talkback release still ends
+    // its hold.
     void handleHotkey(HotkeyAction action, HotkeyPhase phase);
     // Pressed: holds the HUD and may switch talkback on. Released: ends the hold and may switch it off.
     void handleTalkbackHotkey(HotkeyPhase phase);
@@ -58,8 +63,12 @@ public:
     const PendingRecall& pendingRecall() const { return recall_; }
 
 private:
-    // Unpins the HUD and, unless the interface is offline, writes the switch the latch asks for.
+    // Unpins the HUD and, if it may write, writes the switch the latch asks for.
     void endTalkbackHold();
+    // Connected and the interface not reported offline: a press may act.
+    bool mayWrite() const;
+    // Why a press does nothing now: the connection state's words, else the interface offline.
+    void showWhyNot();
     void show(const MonitorSnapshot& snapshot, const MonitorEvent& event,
               const std::optional<std::string>& referenceLabel);
     void showOffline();
@@ -72,6 +81,7 @@ private:
     MonitorControl control_;
     PendingRecall recall_;
     TalkbackLatch talkback_;
+    MixerEngineClient::ConnectionState connection_;
 };
 
 }  // namespace quillmark

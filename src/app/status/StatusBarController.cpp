@@ -2,6 +2,7 @@
 
 #include "app/look/LevelFormatter.h"
 #include "app/status/StatusBarIcon.h"
+#include "core/ConnectionTitle.h"
 #include "log/SystemLog.h"
 
 #include <QAction>
@@ -136,17 +137,7 @@ void StatusBarController::addAction(QMenu& menu, const QString& title, const std
 
 QString StatusBarController::titleFor(const MixerEngineClient::ConnectionState& state,
                                       std::optional<bool> interfaceOnline) {
-    using Kind = MixerEngineClient::ConnectionState::Kind;
-    switch (state.kind()) {
-    case Kind::waiting: return QStringLiteral("Waiting for UA Console…");
-    case Kind::failed: return QStringLiteral("Disconnected — ") + QString::fromStdString(state.text());
-    case Kind::idle: return QStringLiteral("Idle");
-    case Kind::connecting: return QStringLiteral("Connecting to UA Mixer Engine…");
-    case Kind::ready:
-        return interfaceOnline == false ? QStringLiteral("No interface detected") : QStringLiteral("Connected");
-    case Kind::cancelled: return QStringLiteral("Disconnected");
-    }
-    return {};
+    return QString::fromStdString(ConnectionTitle::text(state, interfaceOnline));
 }
 
 void StatusBarController::updateConnectionTitle() {

@@ -96,7 +96,7 @@ protected:
     void connect() {
         states = client->states(queue, [this](State state) {
             ready = state == State::ready();
-            if (controller) controller->control().setConnectionReady(ready);
+            if (controller) controller->setConnectionState(state);
         });
         client->connect();
         ASSERT_TRUE(queue.runUntil([&] { return ready; }));
@@ -254,6 +254,67 @@ TEST_F(MonitorControllerTest, TalkbackWhileOfflineOnlySaysSoAndAReleaseStillEnds
     controller->handleHotkey(HotkeyAction::talkback, HotkeyPhase::released);
     EXPECT_EQ(display.take(), Lines{"held false"});
     EXPECT_EQ(sent(), Lines{});
+}
+
+// MARK: without the engine
+
+struct AwayCase {
+    const char* name;
+    State state;
+    std::string words;  // the tray title's
+};
+
+class MonitorAway : public MonitorControllerTest, public ::testing::WithParamInterface<AwayCase> {};
+
+// The client stays connected to the stand-in while the controller hears of another state: whatever a
+// press would send would reach the engine.
+TEST_P(MonitorAway, APressOnlyShowsTheConnectionStateAndATalkbackReleaseStillEndsTheHold) {
+    const AwayCase& row = GetParam();
+    const std::string message = "message " + row.words;
+    connect();
+    reportOnline(-30);
+    controller->handleHotkey(HotkeyAction::talkback, HotkeyPhase::pressed);
+    ASSERT_EQ(sent(), Lines{kTalkbackOn});
+    display.take();
+
+    controller->setConnectionState(row.state);
+    queue.advance(1s);  // a hold: momentary, were the engine there
+    controller->handleHotkey(HotkeyAction::talkback, HotkeyPhase::released);
+    EXPECT_EQ(display.take(), Lines{"held false"});
+    EXPECT_EQ(sent(), Lines{}) << "talkback written without the engine";
+
+    for (const HotkeyAction action : allHotkeyActions) {
+        controller->handleHotkey(action, HotkeyPhase::pressed);
+        controller->handleHotkey(action, HotkeyPhase::released);
+        const Lines released = action == HotkeyAction::talkback ? Lines{message, "held false"} : Lines{message};
+        EXPECT_EQ(display.take(), released) << rawValue(action);
+    }
+    controller->recallReference(0);
+    EXPECT_EQ(display.take(), Lines{message}) << "a recall from the tray";
+    EXPECT_EQ(sent(), Lines{}) << "sent without the engine";
+    EXPECT_FALSE(controller->pendingRecall().isPending());
+
+    controller->setConnectionState(State::ready());
+    controller->handleHotkey(HotkeyAction::dim, HotkeyPhase::pressed);
+    EXPECT_EQ(sent(), Lines{set(kPaths.dim, "true")}) << "ready again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, MonitorAway,
+    ::testing::Values(AwayCase{"Connecting", State::connecting(), "Connecting to UA Mixer Engine…"},
+                      AwayCase{"Waiting", State::waiting("Connection refused"), "Waiting for UA Console…"},
+                      AwayCase{"Failed", State::failed("Connection reset by peer"),
+                               "Disconnected — Connection reset by peer"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MonitorControllerTest, WithoutTheEngineTheConnectionStateOutranksAnOfflineInterface) {
+    connect();
+    reportOnline(-30);
+    report(kPaths.deviceOnline, false);
+    controller->setConnectionState(State::waiting("Connection refused"));
+    display.take();
+    controller->handleHotkey(HotkeyAction::mute, HotkeyPhase::pressed);
+    EXPECT_EQ(display.take(), Lines{"message Waiting for UA Console…"});
 }
 
 TEST_F(MonitorControllerTest, CancellingEndsOnlyAHoldWhoseKeyIsDown) {
