@@ -2,7 +2,7 @@
 // falls back where it must and what it loads survives a save. The screen before it reads the file as
 // QSettings does: what QSettings reads as text is what the screen read, the lines it keeps are the
 // file's own, and a screened file has nothing more to take out. The format QSettings reads the file
-// through reads it as QSettings::IniFormat would, and reads back what it writes.
+// through reads it as QSettings::IniFormat would, and reads what it writes as QSettings::IniFormat does.
 #include "PreferencesCheck.h"
 #include "app/meters/MeterWindowFrame.h"
 #include "app/settings/IniKeyLines.h"
@@ -154,7 +154,11 @@ void checkTheScreenReadsAsQSettings(const QByteArray& input, const QString& path
     written.open(QIODevice::ReadOnly);
     QSettings::SettingsMap readBack;
     ScreenedIniFormat::read(written, readBack);
-    fuzz::check(writtenByFormat(readBack) == byQt, "what the format writes, it reads back");
+    // Not always all of it: Qt writes a key ending in '/' as "key\=", which no reader of its own takes
+    // for a key line again. What counts is that both read the written file alike.
+    writeFile(formatPath, byQt);
+    const QByteArray readBackByQt = writtenByFormat(keysAndValues(QSettings(formatPath, QSettings::IniFormat)));
+    fuzz::check(writtenByFormat(readBack) == readBackByQt, "what the format writes, it reads back as Qt does");
 }
 
 }  // namespace
