@@ -10,6 +10,7 @@
 #include "QtSpin.h"
 #include "RecordingUserDriver.h"
 #include "TestApplication.h"
+#include "WidgetTestSupport.h"
 
 #include "app/AppDelegate.h"
 #include "app/updates/UpdaterController.h"
@@ -192,12 +193,18 @@ TEST_F(UpdaterStartupTest, WithAutomaticUpdatesOnTheFirstCheckRunsSoonAfterStart
     ASSERT_TRUE(spinUntil(queue_, [&] { return driver_->offers.size() == 1; }));
 }
 
-TEST_F(UpdaterStartupTest, AnUnconfiguredBuildIgnoresTheTrayCheck) {
+TEST_F(UpdaterStartupTest, AnUnconfiguredBuildSaysSoAtTheTrayCheckAndChecksNothing) {
     auto info = configuredInfo();
     info.publicEDKey.reset();
     launch(info, true);
     EXPECT_FALSE(delegate_->updater().didStart());
+    QString notice;
+    whenDialogOpens([&](DialogWindow& dialog) {
+        notice = dialog.panel().message().shownText();
+        click(*dialog.panel().buttons().at(0));
+    });
     chooseCheckForUpdates();
+    EXPECT_TRUE(notice.contains(QStringLiteral("cannot check for updates"))) << notice.toStdString();
     queue_.advance(48h);
     for (int round = 0; round < 20; ++round) QCoreApplication::processEvents();
     EXPECT_EQ(server_.requestCount("/appcast.xml"), 0);
