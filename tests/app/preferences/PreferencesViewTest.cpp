@@ -382,6 +382,25 @@ TEST_F(PreferencesViewTest, AKeyTheRecorderCannotUseIsNamedInItsRowUntilTheNextR
 }
 
 // The line edit cuts a prompt that does not fit its text area, and shows "e.g. …" for "e.g. 80".
+TEST_F(PreferencesViewTest, AKeyTheRecorderCannotUseIsForgottenWhenTheWindowCloses) {
+    HotkeyRow& talkback = view->hotkeyRow(HotkeyAction::talkback);
+    HotkeyRow& dim = view->hotkeyRow(HotkeyAction::dim);
+    view->showHeldElsewhere({HotkeyAction::dim});
+    const QString held = dim.notice();
+    ASSERT_FALSE(held.isEmpty());
+    for (HotkeyRow* row : {&talkback, &dim}) {
+        click(row->recorder(), row->recorder().cellRect().center());
+        ASSERT_TRUE(row->recorder().isRecording());
+        press(row->recorder(), Qt::Key_MediaPlay);
+        ASSERT_EQ(row->notice(), QString::fromUtf8(HotkeyRecorderField::unusableKeyMessage));
+    }
+    view->hide();
+    view->show();
+    harness.queue.runPending();
+    EXPECT_TRUE(talkback.notice().isEmpty());
+    EXPECT_EQ(dim.notice(), held) << "the binding is still held elsewhere";
+}
+
 TEST_F(PreferencesViewTest, EveryFieldShowsItsPromptWhole) {
     set(harness.store.splReadoutEnabled, true);
     std::vector<VellTextField*> fields;  // the kit's classes have no meta-object of their own
