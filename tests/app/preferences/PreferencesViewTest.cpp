@@ -12,6 +12,7 @@
 #include "app/preferences/kit/VellSegmented.h"
 
 #include "CommaLocale.h"
+#include "PollUntil.h"
 #include "PreferencesTestSupport.h"
 #include "WidgetTestSupport.h"
 
@@ -31,6 +32,7 @@ namespace quillmark::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 class PreferencesViewTest : public ::testing::Test {
 protected:
@@ -399,6 +401,41 @@ TEST_F(PreferencesViewTest, AKeyTheRecorderCannotUseIsForgottenWhenTheWindowClos
     harness.queue.runPending();
     EXPECT_TRUE(talkback.notice().isEmpty());
     EXPECT_EQ(dim.notice(), held) << "the binding is still held elsewhere";
+}
+
+// Linux text fields commit when the focus leaves them, as on Return.
+TEST_F(PreferencesViewTest, ANumberTypedWithoutReturnIsCommittedWhenTheFocusLeaves) {
+    view->activateWindow();
+    ASSERT_TRUE(pollUntil([&] { return view->isActiveWindow(); }, 2s, [] { QApplication::processEvents(); }));
+    QLineEdit& elsewhere = child<VellLabelField>("referenceLabel1").lineEdit();
+    auto typeAndLeave = [&](VellNumericField& f, const QString& text) {
+        f.lineEdit().setFocus();
+        ASSERT_TRUE(pollUntil([&] { return f.lineEdit().hasFocus(); }, 2s, [] { QApplication::processEvents(); }));
+        retype(f.lineEdit(), text);
+        elsewhere.setFocus();
+        ASSERT_TRUE(pollUntil([&] { return elsewhere.hasFocus(); }, 2s, [] { QApplication::processEvents(); }));
+        harness.queue.runPending();
+    };
+    const struct {
+        const char* field;
+        Published<double>& setting;
+        const char* accepted;
+        double value;
+        const char* storedText;
+    } cases[] = {
+        {"durationField", harness.store.hudDurationSeconds, "3", 3, "3"},
+        {"fineStepField", harness.store.volumeStepFineDB, "0.5", 0.5, "0.50"},
+        {"coarseStepField", harness.store.volumeStepCoarseDB, "4", 4, "4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        typeAndLeave(field(c.field), QString::fromLatin1(c.accepted));
+        EXPECT_EQ(c.setting.value(), c.value);
+        EXPECT_EQ(field(c.field).text(), QString::fromLatin1(c.storedText));
+        typeAndLeave(field(c.field), QStringLiteral("0"));  // refused by all three
+        EXPECT_EQ(c.setting.value(), c.value);
+        EXPECT_EQ(field(c.field).text(), QString::fromLatin1(c.storedText));
+    }
 }
 
 TEST_F(PreferencesViewTest, EveryFieldShowsItsPromptWhole) {
