@@ -40,6 +40,10 @@ void HotkeysSection::stopRecording() {
     for (auto& [action, row] : rows_) row->recorder().stopRecording();
 }
 
+void HotkeysSection::clearUnusableKeyNotices() {
+    for (auto& [action, row] : rows_) row->clearUnusableKeyNotice();
+}
+
 void HotkeysSection::showHeldElsewhere(const std::set<HotkeyAction>& actions) {
     for (auto& [action, row] : rows_) row->setHeldElsewhere(actions.count(action) > 0);
 }

@@ -33,6 +33,8 @@ public:
     void render();
     // Ends every recording without storing anything.
     void stopRecording();
+    // Takes back every row's word on a key its recorder could not use.
+    void clearUnusableKeyNotices();
     // The rows of `actions` say that another program or the system holds their binding; the others
     // do not.
     void showHeldElsewhere(const std::set<HotkeyAction>& actions);

@@ -295,6 +295,12 @@ void PreferencesView::showEvent(QShowEvent* event) {
     appear();
 }
 
+void PreferencesView::hideEvent(QHideEvent* event) {
+    VellWidget::hideEvent(event);
+    // The word on a refused key belongs to that attempt; it does not outlast the window.
+    hotkeys_->clearUnusableKeyNotices();
+}
+
 void PreferencesView::appear() {
     setFieldText(fineField_, fineStepText_, PreferencesRules::fieldText(store_.volumeStepFineDB.value()));
     setFieldText(coarseField_, coarseStepText_, PreferencesRules::fieldText(store_.volumeStepCoarseDB.value()));

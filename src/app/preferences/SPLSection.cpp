@@ -31,7 +31,9 @@ SPLSection::SPLSection(PreferencesStore& store, MonitorStateStore& monitorStore,
     // The prompt is longer than a number; the field grows to show it whole.
     splField_->setFieldWidth(std::max(kFieldWidth, splField_->widthShowing(prompt)));
     splField_->setObjectName(QStringLiteral("splField"));
-    splField_->onWrite = [this](const QString& typed) { setSPLInputText(typed); };
+    splField_->onWrite = [this](const QString& typed) { userEdited(typed); };
+    // The edit is committed already, keystroke by keystroke; from here on the field follows the level.
+    splField_->onSubmit = [this] { editing_ = false; };
     auto* row =
         new Row(QStringLiteral("Current SPL"), std::nullopt, new FieldWithUnit(splField_, QStringLiteral("dB SPL")));
     row->setObjectName(QStringLiteral("splRow"));
@@ -57,13 +59,8 @@ void SPLSection::observeStore() {
         store_.splReadoutEnabled,
         [this](const bool& on) {
             queue_.post(guard_.wrap([this, on] {
-                if (!on) {
-                    setSPLInputText(QString());
-                    return;
-                }
-                // What the field holds is committed even when the refresh leaves its text as it was.
-                refreshSPLInputFromStore();
-                commitSPL();
+                if (on) refreshSPLInputFromStore();
+                else showSPLInputText(QString());
             }));
         },
         Published<bool>::Initial::skip));
@@ -75,6 +72,8 @@ void SPLSection::render() {
     splRow_->setVisible(on);
     splStatus_->setVisible(on);
     splStatus_->setText(splStatusText());
+    // The field reads what the caption reads; an edit in progress is the user's.
+    if (on && !editing_) refreshSPLInputFromStore();
 }
 
 QString SPLSection::splStatusText() const {
@@ -86,18 +85,26 @@ QString SPLSection::splStatusText() const {
         .arg(PreferencesRules::wholeText(reference + *level), PreferencesRules::oneDecimalText(*level));
 }
 
-void SPLSection::setSPLInputText(const QString& text) {
+void SPLSection::userEdited(const QString& text) {
+    editing_ = true;
     if (text == splInputText_) return;
     splInputText_ = text;
-    splField_->setText(text);
     commitSPL();
 }
 
+// Only the user calibrates: a rounded reading written back would move the calibration, and an empty
+// one written while no level is known would wipe it.
+void SPLSection::showSPLInputText(const QString& text) {
+    splInputText_ = text;
+    splField_->setText(text);
+}
+
 void SPLSection::refreshSPLInputFromStore() {
+    editing_ = false;
     const double reference = store_.splReferenceAt0dBFS.value();
     const auto level = monitorStore_.snapshot().levelDB;
-    if (reference > 0 && level) setSPLInputText(PreferencesRules::wholeText(reference + *level));
-    else setSPLInputText(QString());
+    if (reference > 0 && level) showSPLInputText(PreferencesRules::wholeText(reference + *level));
+    else showSPLInputText(QString());
 }
 
 void SPLSection::commitSPL() {

@@ -19,8 +19,9 @@ class VellNumericField;
 
 // The "SPL mode" section: the switch of the SPL readout and, while it is on, the field that calibrates
 // it from the level the user reads off Console at the monitor's current level, over a caption on the
-// calibration. The field commits on every change of its text, its own refreshes included; a reference
-// stored elsewhere refills it. It reads the monitor level without observing it. Main thread only.
+// calibration. Every edit of the user commits at once; what the section writes into the field itself
+// never does. While the user is not editing it, the field shows the reading at the level of the last
+// draw, as the caption does. It reads the monitor level without observing it. Main thread only.
 class SPLSection : public SectionBox {
 public:
     SPLSection(PreferencesStore& store, MonitorStateStore& monitorStore, MainQueue& queue, QWidget* parent = nullptr);
@@ -28,15 +29,17 @@ public:
     const QString& splInputText() const { return splInputText_; }
     QString splStatusText() const;
 
-    // The field shows the stored calibration at the monitor's current level; what the view does when
-    // it appears.
+    // The field shows the stored calibration at the monitor's current level, ending any edit; what the
+    // view does when it appears. Stores nothing.
     void refreshSPLInputFromStore();
-    // Brings the switch, the rows' presence and the caption in line with the store.
+    // Brings the switch, the rows' presence, the caption and, unless the user is editing it, the field
+    // in line with the store and the monitor level.
     void render();
 
 private:
     void observeStore();
-    void setSPLInputText(const QString& text);
+    void userEdited(const QString& text);
+    void showSPLInputText(const QString& text);
     void commitSPL();
     void writeSPLReference(double reference);
 
@@ -46,6 +49,7 @@ private:
 
     QString splInputText_;
     bool splWriteback_ = false;  // from the section's own write of the reference to the next queue turn
+    bool editing_ = false;       // from the user's edit of the field until Return, the focus leaving or a refresh
 
     // Children of this section.
     SettingCheckbox* showSPL_ = nullptr;

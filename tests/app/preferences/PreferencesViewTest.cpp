@@ -12,6 +12,7 @@
 #include "app/preferences/kit/VellSegmented.h"
 
 #include "CommaLocale.h"
+#include "PollUntil.h"
 #include "PreferencesTestSupport.h"
 #include "WidgetTestSupport.h"
 
@@ -31,6 +32,7 @@ namespace quillmark::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 class PreferencesViewTest : public ::testing::Test {
 protected:
@@ -157,17 +159,100 @@ TEST_F(PreferencesViewTest, SwitchingSPLOnCommitsTheRoundedReadingOnceTheSwitchI
     harness.queue.runPending();
     set(harness.store.splReadoutEnabled, true);
     EXPECT_EQ(field("splField").text(), QStringLiteral("74"));
-    EXPECT_DOUBLE_EQ(harness.store.splReferenceAt0dBFS.value(), 84);
+    // The rounded reading is only shown: the calibration stays as the user left it.
+    EXPECT_DOUBLE_EQ(harness.store.splReferenceAt0dBFS.value(), 83.6);
     // Off empties the field and keeps the reference; on again refills it.
     set(harness.store.splReadoutEnabled, false);
     EXPECT_EQ(field("splField").text(), QString());
-    EXPECT_DOUBLE_EQ(harness.store.splReferenceAt0dBFS.value(), 84);
+    EXPECT_DOUBLE_EQ(harness.store.splReferenceAt0dBFS.value(), 83.6);
     set(harness.store.splReadoutEnabled, true);
     EXPECT_EQ(field("splField").text(), QStringLiteral("74"));
     // A reference stored elsewhere refills the field.
     harness.store.splReferenceAt0dBFS.set(90);
     harness.queue.runPending();
     EXPECT_EQ(field("splField").text(), QStringLiteral("80"));
+}
+
+// What the view writes into the SPL field itself is never a calibration; each case starts from a
+// stored 101 dB and a fresh window.
+TEST_F(PreferencesViewTest, OnlyTheUsersOwnEditsOfTheSPLFieldMoveTheCalibration) {
+    struct Scene {
+        PreferencesHarness harness;
+        PreferencesView view{harness.store, harness.loginItem, harness.monitor, harness.queue, HotkeySuspension{}};
+        void settle() { harness.queue.runPending(); }
+        // Any setting's change draws the window again.
+        void redraw() {
+            harness.store.hudSize.set(harness.store.hudSize.value() == HUDSize::large ? HUDSize::small
+                                                                                      : HUDSize::large);
+            settle();
+        }
+    };
+    const struct {
+        const char* action;
+        bool readoutBefore;
+        std::function<void(Scene&)> run;
+    } actions[] = {
+        {"redraw", true, [](Scene& s) { s.redraw(); }},
+        {"Show SPL on", false, [](Scene& s) { s.harness.store.splReadoutEnabled.set(true); }},
+        {"Show SPL off", true, [](Scene& s) { s.harness.store.splReadoutEnabled.set(false); }},
+        {"window shown again", true, [](Scene& s) {
+             s.view.hide();
+             s.view.show();
+         }},
+        {"level changes", true, [](Scene& s) {
+             s.harness.reportLevel(-7.6);
+             s.redraw();
+         }},
+    };
+    for (const auto& action : actions) {
+        for (bool levelKnown : {true, false}) {
+            SCOPED_TRACE(std::string(action.action) + (levelKnown ? ", level known" : ", no level"));
+            Scene scene;
+            scene.harness.store.splReferenceAt0dBFS.set(101);
+            scene.harness.store.splReadoutEnabled.set(action.readoutBefore);
+            if (levelKnown) scene.harness.reportLevel(-13.3);  // reads 87.7, shown as 88
+            scene.view.show();
+            scene.settle();
+            for (int again = 0; again < 3; ++again) {  // a drift would add up
+                action.run(scene);
+                scene.settle();
+            }
+            EXPECT_EQ(scene.harness.store.splReferenceAt0dBFS.value(), 101);
+            EXPECT_EQ(scene.harness.defaults.number("Quillmark.splReferenceAt0dBFS"), 101) << "as saved";
+        }
+    }
+}
+
+TEST_F(PreferencesViewTest, TheSPLFieldReadsWhatTheCaptionReadsUntilTheUserEditsIt) {
+    harness.reportLevel(-13);
+    harness.store.splReferenceAt0dBFS.set(101);
+    set(harness.store.splReadoutEnabled, true);
+    view->hide();
+    view->show();
+    harness.queue.runPending();
+    EXPECT_EQ(field("splField").text(), QStringLiteral("88"));
+
+    harness.reportLevel(-10);
+    harness.store.hudSize.set(HUDSize::large);  // draws again
+    harness.queue.runPending();
+    EXPECT_EQ(child<Caption>("splStatus").text(),
+              QStringLiteral("Calibrated. Reads 91 dB SPL at -10.0 dB monitor level."));
+    EXPECT_EQ(field("splField").text(), QStringLiteral("91"));
+    // Retyping the reading shown keeps the calibration.
+    typeSPL(QStringLiteral("91"));
+    EXPECT_EQ(harness.store.splReferenceAt0dBFS.value(), 101);
+
+    // An edit in progress is the user's, drawn again or not.
+    typeSPL(QStringLiteral("95.4"));
+    EXPECT_DOUBLE_EQ(harness.store.splReferenceAt0dBFS.value(), 105.4);
+    harness.store.hudSize.set(HUDSize::small);
+    harness.queue.runPending();
+    EXPECT_EQ(field("splField").text(), QStringLiteral("95.4"));
+
+    // Cleared by hand: no calibration.
+    typeSPL(QString());
+    EXPECT_EQ(harness.store.splReferenceAt0dBFS.value(), 0);
+    EXPECT_EQ(child<Caption>("splStatus").text(), QStringLiteral("Enter the SPL value Console is showing right now."));
 }
 
 TEST_F(PreferencesViewTest, EveryChangeOfASettingOrTheLoginItemDrawsTheMonitorLevelOfThatMoment) {
@@ -299,6 +384,60 @@ TEST_F(PreferencesViewTest, AKeyTheRecorderCannotUseIsNamedInItsRowUntilTheNextR
 }
 
 // The line edit cuts a prompt that does not fit its text area, and shows "e.g. …" for "e.g. 80".
+TEST_F(PreferencesViewTest, AKeyTheRecorderCannotUseIsForgottenWhenTheWindowCloses) {
+    HotkeyRow& talkback = view->hotkeyRow(HotkeyAction::talkback);
+    HotkeyRow& dim = view->hotkeyRow(HotkeyAction::dim);
+    view->showHeldElsewhere({HotkeyAction::dim});
+    const QString held = dim.notice();
+    ASSERT_FALSE(held.isEmpty());
+    for (HotkeyRow* row : {&talkback, &dim}) {
+        click(row->recorder(), row->recorder().cellRect().center());
+        ASSERT_TRUE(row->recorder().isRecording());
+        press(row->recorder(), Qt::Key_MediaPlay);
+        ASSERT_EQ(row->notice(), QString::fromUtf8(HotkeyRecorderField::unusableKeyMessage));
+    }
+    view->hide();
+    view->show();
+    harness.queue.runPending();
+    EXPECT_TRUE(talkback.notice().isEmpty());
+    EXPECT_EQ(dim.notice(), held) << "the binding is still held elsewhere";
+}
+
+// Linux text fields commit when the focus leaves them, as on Return.
+TEST_F(PreferencesViewTest, ANumberTypedWithoutReturnIsCommittedWhenTheFocusLeaves) {
+    view->activateWindow();
+    ASSERT_TRUE(pollUntil([&] { return view->isActiveWindow(); }, 2s, [] { QApplication::processEvents(); }));
+    QLineEdit& elsewhere = child<VellLabelField>("referenceLabel1").lineEdit();
+    auto typeAndLeave = [&](VellNumericField& f, const QString& text) {
+        f.lineEdit().setFocus();
+        ASSERT_TRUE(pollUntil([&] { return f.lineEdit().hasFocus(); }, 2s, [] { QApplication::processEvents(); }));
+        retype(f.lineEdit(), text);
+        elsewhere.setFocus();
+        ASSERT_TRUE(pollUntil([&] { return elsewhere.hasFocus(); }, 2s, [] { QApplication::processEvents(); }));
+        harness.queue.runPending();
+    };
+    const struct {
+        const char* field;
+        Published<double>& setting;
+        const char* accepted;
+        double value;
+        const char* storedText;
+    } cases[] = {
+        {"durationField", harness.store.hudDurationSeconds, "3", 3, "3"},
+        {"fineStepField", harness.store.volumeStepFineDB, "0.5", 0.5, "0.50"},
+        {"coarseStepField", harness.store.volumeStepCoarseDB, "4", 4, "4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        typeAndLeave(field(c.field), QString::fromLatin1(c.accepted));
+        EXPECT_EQ(c.setting.value(), c.value);
+        EXPECT_EQ(field(c.field).text(), QString::fromLatin1(c.storedText));
+        typeAndLeave(field(c.field), QStringLiteral("0"));  // refused by all three
+        EXPECT_EQ(c.setting.value(), c.value);
+        EXPECT_EQ(field(c.field).text(), QString::fromLatin1(c.storedText));
+    }
+}
+
 TEST_F(PreferencesViewTest, EveryFieldShowsItsPromptWhole) {
     set(harness.store.splReadoutEnabled, true);
     std::vector<VellTextField*> fields;  // the kit's classes have no meta-object of their own

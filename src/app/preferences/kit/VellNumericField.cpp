@@ -8,8 +8,8 @@ namespace quillmark {
 
 VellNumericField::VellNumericField(const QString& prompt, double width, QWidget* parent)
     : VellTextField(prompt, width, KitLook::monoFont(12), Qt::AlignRight, parent) {
-    // returnPressed and not editingFinished: the latter also fires when the focus leaves.
-    connect(&lineEdit(), &QLineEdit::returnPressed, this, [this] {
+    // editingFinished: Return, or the focus leaving after an edit; a typed value is never left uncommitted.
+    connect(&lineEdit(), &QLineEdit::editingFinished, this, [this] {
         if (onSubmit) onSubmit();
     });
 }
