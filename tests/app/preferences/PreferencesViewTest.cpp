@@ -153,7 +153,7 @@ TEST_F(PreferencesViewTest, TheSPLRowsFollowTheSwitchAndTheCaptionTellsTheState)
     EXPECT_FALSE(status.isVisible());
 }
 
-TEST_F(PreferencesViewTest, SwitchingSPLOnCommitsTheRoundedReadingOnceTheSwitchIsStored) {
+TEST_F(PreferencesViewTest, SwitchingSPLOnShowsTheRoundedReadingAndKeepsTheCalibration) {
     harness.reportLevel(-10);
     harness.store.splReferenceAt0dBFS.set(83.6);  // reads 73.6, shown as 74
     harness.queue.runPending();

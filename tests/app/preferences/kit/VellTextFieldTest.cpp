@@ -64,7 +64,7 @@ TEST_F(VellTextFieldTest, ReturnWithoutSubmitActionChangesNothing) {
     }
 }
 
-TEST_F(VellTextFieldTest, LosingTheFocusSubmitsNothing) {
+TEST_F(VellTextFieldTest, LosingTheFocusAfterAnEditSubmitsOnce) {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     auto* field = new VellNumericField(QStringLiteral("2"), 64);
