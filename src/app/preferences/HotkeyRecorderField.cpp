@@ -60,8 +60,10 @@ HotkeyRecorderField::HotkeyRecorderField(HotkeyAction action, PreferencesStore& 
 }
 
 HotkeyRecorderField::~HotkeyRecorderField() {
-    // Whoever listens may be gone already; only the filter must go.
-    if (recording_) qApp->removeEventFilter(this);
+    // Whoever listens may be gone already; only the filter and the grab must go.
+    if (!recording_) return;
+    qApp->removeEventFilter(this);
+    releaseKeyboard();
 }
 
 void HotkeyRecorderField::showBindingOf(const HotkeyBindings& bindings) {
@@ -170,6 +172,8 @@ void HotkeyRecorderField::hideEvent(QHideEvent* event) {
 void HotkeyRecorderField::startRecording() {
     recording_ = true;
     qApp->installEventFilter(this);
+    // Another program's grab of a combination beats the filter; a grab of the whole keyboard beats that.
+    grabKeyboard();
     updateGeometry();
     update();
     if (onRecordingChanged) onRecordingChanged(true);
@@ -179,6 +183,7 @@ void HotkeyRecorderField::stopRecording() {
     if (!recording_) return;
     recording_ = false;
     qApp->removeEventFilter(this);
+    releaseKeyboard();
     updateGeometry();
     update();
     if (onRecordingChanged) onRecordingChanged(false);

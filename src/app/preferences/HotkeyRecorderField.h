@@ -17,7 +17,8 @@ class PreferencesStore;
 // The shortcut cell of one hotkey row: shows the action's binding, records a new one from the next key
 // press (click, then press the keys) and clears it. While it records it sees every key event of the
 // application first and swallows what it uses, shortcut overrides included, so that no window shortcut
-// fires instead. A key that can never be a hotkey ends the recording with the binding unchanged and is
+// fires instead, and it holds the keyboard, so that a combination another program grabs reaches it too.
+// A key that can never be a hotkey ends the recording with the binding unchanged and is
 // reported through onUnusableKey. Changes bindings only through the store. Main thread only.
 class HotkeyRecorderField : public VellWidget {
 public:

@@ -52,7 +52,7 @@ void HotkeyRow::clearNotice() { setNotice(QString()); }
 void HotkeyRow::clearUnusableKeyNotice() {
     if (notice() != QString::fromUtf8(HotkeyRecorderField::unusableKeyMessage)) return;
     clearNotice();
-    if (heldElsewhere_) renderHeldElsewhere();
+    if (isRefused()) renderHeldElsewhere();
 }
 
 QString HotkeyRow::notice() const { return notice_->isHidden() ? QString() : notice_->text(); }
@@ -60,7 +60,14 @@ QString HotkeyRow::notice() const { return notice_->isHidden() ? QString() : not
 void HotkeyRow::setHeldElsewhere(bool held) {
     if (held == heldElsewhere_) return;
     heldElsewhere_ = held;
-    recorder_->setHeldElsewhere(held);
+    recorder_->setHeldElsewhere(isRefused());
+    renderHeldElsewhere();
+}
+
+void HotkeyRow::setTakenBy(const QString& holder) {
+    if (holder == takenBy_) return;
+    takenBy_ = holder;
+    recorder_->setHeldElsewhere(isRefused());
     renderHeldElsewhere();
 }
 
@@ -69,11 +76,12 @@ QString HotkeyRow::heldElsewhereText() const {
     const auto binding = bindings.find(action_);
     const QString shortcut = binding == bindings.end() ? QStringLiteral("this shortcut")
                                                        : QString::fromStdString(binding->second.displayString());
-    return QStringLiteral("Another program or the system holds %1.").arg(shortcut);
+    if (heldElsewhere_) return QStringLiteral("Another program or the system holds %1.").arg(shortcut);
+    return QStringLiteral("%1 already uses %2.").arg(takenBy_, shortcut);
 }
 
 void HotkeyRow::renderHeldElsewhere() {
-    if (heldElsewhere_) {
+    if (isRefused()) {
         shownHeldText_ = heldElsewhereText();
         setNotice(shownHeldText_);
         return;
@@ -85,7 +93,7 @@ void HotkeyRow::renderHeldElsewhere() {
 
 void HotkeyRow::render() {
     // The binding named may have changed since the service told.
-    if (heldElsewhere_ && notice() == shownHeldText_) renderHeldElsewhere();
+    if (isRefused() && notice() == shownHeldText_) renderHeldElsewhere();
     const auto index = referenceLevelIndex(action_);
     if (!index) return;  // the other rows keep the name they were built with
     const auto& references = store_.referenceLevels.value();

@@ -45,6 +45,9 @@ public:
     // does, naming the binding.
     void setHeldElsewhere(bool held);
     bool isHeldElsewhere() const { return heldElsewhere_; }
+    // Names the row of another action that registered the same binding first, so this one never fires;
+    // the notice says so, as for a held binding. Empty when none does.
+    void setTakenBy(const QString& holder);
 
     // Brings a recall row's label and the notice on a held binding in line with the store.
     void render();
@@ -52,12 +55,14 @@ public:
     std::optional<double> firstBaseline() const override;
 
 private:
+    bool isRefused() const { return heldElsewhere_ || !takenBy_.isEmpty(); }
     QString heldElsewhereText() const;
     void renderHeldElsewhere();
 
     HotkeyAction action_;
     PreferencesStore& store_;
     bool heldElsewhere_ = false;
+    QString takenBy_;  // the row name of the action that holds this binding
     QString shownHeldText_;  // the held notice as last shown, so that it alone is taken back
     // Children of this widget.
     Row* row_;

@@ -3,6 +3,7 @@
 #include "app/preferences/HorizontalRule.h"
 #include "app/preferences/HotkeyRecorderField.h"
 #include "app/preferences/HotkeyRow.h"
+#include "app/settings/PreferencesStore.h"
 
 #include <QEvent>
 
@@ -11,7 +12,7 @@
 namespace quillmark {
 
 HotkeysSection::HotkeysSection(PreferencesStore& store, HotkeySuspension suspension, QWidget* parent)
-    : SectionBox(QStringLiteral("Hotkeys"), parent), suspension_(std::move(suspension)) {
+    : SectionBox(QStringLiteral("Hotkeys"), parent), store_(store), suspension_(std::move(suspension)) {
     for (HotkeyAction action : allHotkeyActions) {
         if (action == HotkeyAction::volumeUpFine || action == HotkeyAction::recallReference1)
             addContent(new HorizontalRule);
@@ -34,6 +35,25 @@ HotkeyRecorderField& HotkeysSection::recorder(HotkeyAction action) const { retur
 
 void HotkeysSection::render() {
     for (auto& [action, row] : rows_) row->render();
+    showTakenBindings();
+}
+
+void HotkeysSection::showTakenBindings() {
+    const auto& bindings = store_.bindings.value();
+    const auto sameKeys = [](const HotkeyBinding& a, const HotkeyBinding& b) {
+        return a.keyCode == b.keyCode && a.carbonModifiers == b.carbonModifiers;
+    };
+    // The hotkeys are registered in this order, and a combination already registered is refused.
+    for (std::size_t i = 0; i < allHotkeyActions.size(); ++i) {
+        const auto own = bindings.find(allHotkeyActions[i]);
+        QString holder;
+        for (std::size_t j = 0; own != bindings.end() && j < i && holder.isEmpty(); ++j) {
+            const auto other = bindings.find(allHotkeyActions[j]);
+            if (other != bindings.end() && sameKeys(other->second, own->second))
+                holder = rows_.at(allHotkeyActions[j])->label();
+        }
+        rows_.at(allHotkeyActions[i])->setTakenBy(holder);
+    }
 }
 
 void HotkeysSection::stopRecording() {

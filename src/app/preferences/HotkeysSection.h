@@ -17,7 +17,7 @@ class PreferencesStore;
 // The "Hotkeys" section: one HotkeyRow per action in case order, in three groups (monitor switches,
 // volume steps, recalls) parted by rules. It suspends the global hotkeys when the first of its shortcut
 // fields starts recording and resumes them when the last one stops, and marks the bindings another
-// program holds. A recording ends when the window loses the activation (a click on the desktop or
+// program holds and those another action here holds. A recording ends when the window loses the activation (a click on the desktop or
 // another program). Main thread only.
 class HotkeysSection : public SectionBox {
 public:
@@ -29,7 +29,8 @@ public:
     HotkeyRow& row(HotkeyAction action) const { return *rows_.at(action); }
     HotkeyRecorderField& recorder(HotkeyAction action) const;
 
-    // Brings the rows in line with the store.
+    // Brings the rows in line with the store. Of two actions on one combination only the first in
+    // registration order gets it; the row of the other names that one.
     void render();
     // Ends every recording without storing anything.
     void stopRecording();
@@ -44,7 +45,9 @@ protected:
 
 private:
     void recordingChanged(bool recording);
+    void showTakenBindings();
 
+    PreferencesStore& store_;
     std::map<HotkeyAction, HotkeyRow*> rows_;  // children of this section
     HotkeySuspension suspension_;
     int recordings_ = 0;

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -213,6 +214,32 @@ TEST_F(HotkeyRecorderFieldTest, HidingTheWindowEndsEveryRecording) {
     key(Qt::Key_F12);
     EXPECT_FALSE(bound(HotkeyAction::mute));
     EXPECT_EQ(changes.size(), 4u);
+}
+
+TEST_F(HotkeyRecorderFieldTest, ARecordingHoldsTheKeyboardUntilItEndsHoweverItEnds) {
+    const std::pair<const char*, std::function<void()>> endings[] = {
+        {"a key recorded", [this] { key(Qt::Key_F12, Qt::AltModifier); }},
+        {"Escape", [this] { key(Qt::Key_Escape); }},
+        {"Backspace", [this] { key(Qt::Key_Backspace); }},
+        {"an unusable key", [this] { key(Qt::Key_MediaPlay); }},
+        {"a second click", [this] { clickCell(*mute); }},
+        {"the window hidden", [this] { holder->hide(); }},
+    };
+    for (const auto& [name, end] : endings) {
+        SCOPED_TRACE(name);
+        holder->show();
+        clickCell(*mute);
+        ASSERT_TRUE(mute->isRecording());
+        EXPECT_EQ(QWidget::keyboardGrabber(), mute);
+        end();
+        EXPECT_FALSE(mute->isRecording());
+        EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+    }
+    holder->show();
+    clickCell(*mute);
+    ASSERT_EQ(QWidget::keyboardGrabber(), mute);
+    delete mute;
+    EXPECT_EQ(QWidget::keyboardGrabber(), nullptr) << "the field destroyed while recording";
 }
 
 }  // namespace

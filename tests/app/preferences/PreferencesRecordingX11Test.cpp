@@ -3,10 +3,12 @@
 // not turn Escape or Backspace into hotkeys, the keypad's keys are recorded and grabbed as their own (not
 // the main block's) with Num Lock on and off, the volume keys are keys and any other key without a code
 // ends the recording, Ctrl+W closes the window but gives way to a recording, the edit commands reach the
-// focused field, and a recording ends when another program takes the focus.
+// focused field, a recording ends when another program takes the focus, and a combination another program
+// grabs is recorded while a recording holds the keyboard, which every way a recording ends lets go of.
 #include "base/ChangedValues.h"
 #include "app/hotkeys/HotkeyService.h"
 #include "app/preferences/HotkeyRecorderField.h"
+#include "app/preferences/HotkeyRow.h"
 #include "app/preferences/PreferencesView.h"
 #include "app/preferences/PreferencesWindowController.h"
 #include "platform/x11/X11Modifiers.h"
@@ -27,13 +29,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <set>
 #include <vector>
 
 namespace quillmark::testing {
 namespace {
 
 namespace keys {
-inline constexpr std::uint32_t Escape = 0xff1b, BackSpace = 0xff08, w = 0x77, x = 0x78, z = 0x7a;
+inline constexpr std::uint32_t Escape = 0xff1b, BackSpace = 0xff08, w = 0x77, x = 0x78, y = 0x79, z = 0x7a;
 }  // namespace keys
 
 constexpr std::uint16_t kLockBit = XCB_MOD_MASK_LOCK;
@@ -66,6 +70,34 @@ private:
 
     xcb_connection_t* connection_;
     xcb_window_t window_;
+};
+
+// Another X client with a passive grab of one combination, as a program with that global shortcut has,
+// counting the presses of it that reach it.
+class GrabbingProgram {
+public:
+    GrabbingProgram(xcb_keycode_t keycode, std::uint16_t modifiers) : connection_(xcb_connect(nullptr, nullptr)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        std::free(xcb_request_check(connection_, xcb_grab_key_checked(connection_, 0, root, modifiers, keycode,
+                                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+    }
+    ~GrabbingProgram() { xcb_disconnect(connection_); }
+    GrabbingProgram(const GrabbingProgram&) = delete;
+    GrabbingProgram& operator=(const GrabbingProgram&) = delete;
+
+    // The presses received so far, every event the server had sent by now counted.
+    int presses() {
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            if ((event->response_type & 0x7f) == XCB_KEY_PRESS) ++presses_;
+            std::free(event);
+        }
+        return presses_;
+    }
+
+private:
+    xcb_connection_t* connection_;
+    int presses_ = 0;
 };
 
 class PreferencesRecordingX11Test : public ::testing::Test {
@@ -287,6 +319,67 @@ TEST_F(PreferencesRecordingX11Test, AnotherProgramTakingTheFocusEndsTheRecording
     keyboard.tap({keysym::Alt_L, keysym::F12});
     EXPECT_EQ(firedUpToMarker(), std::vector<HotkeyAction>{HotkeyAction::volumeUpCoarse});
     EXPECT_EQ(bound(HotkeyAction::mute), std::nullopt) << "nothing was recorded";
+}
+
+TEST_F(PreferencesRecordingX11Test, ACombinationAnotherProgramGrabsIsRecordedThenShownAsHeldAndTheKeyboardIsLetGo) {
+    auto held = service->heldElsewhere.observe(
+        [this](const std::set<HotkeyAction>& actions) { controller->view().showHeldElsewhere(actions); });
+    const std::vector<std::uint32_t> ctrlAltY{keysym::Control_L, keysym::Alt_L, keys::y};
+    GrabbingProgram other(keyboard.keycode(keys::y), XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1);
+    keyboard.tap(ctrlAltY);
+    ASSERT_TRUE(waitFor([&] { return other.presses() == 1; })) << "the other program holds Ctrl+Alt+Y";
+
+    startRecording(HotkeyAction::mute);
+    keyboard.tap(ctrlAltY);
+    ASSERT_TRUE(waitUntilIdle(HotkeyAction::mute)) << field(HotkeyAction::mute).shownText().toStdString();
+    EXPECT_EQ(bound(HotkeyAction::mute), (HotkeyBinding{16, 0x1800, "Y"}));
+    EXPECT_EQ(field(HotkeyAction::mute).shownText(), QStringLiteral("Ctrl+Alt+Y"));
+    EXPECT_EQ(other.presses(), 1) << "the recording had the keys, not the other program";
+    harness.queue.runPending();
+    EXPECT_EQ(controller->view().hotkeyRow(HotkeyAction::mute).notice(),
+              QStringLiteral("Another program or the system holds Ctrl+Alt+Y."));
+
+    // The keyboard is free again: the other program's grab works, and nothing of ours fires.
+    keyboard.tap(ctrlAltY);
+    EXPECT_TRUE(waitFor([&] { return other.presses() == 2; }));
+    EXPECT_EQ(firedUpToMarker(), std::vector<HotkeyAction>{});
+}
+
+TEST_F(PreferencesRecordingX11Test, EveryWayARecordingEndsLetsTheKeyboardGo) {
+    const std::vector<std::uint32_t> ctrlAltY{keysym::Control_L, keysym::Alt_L, keys::y};
+    GrabbingProgram other(keyboard.keycode(keys::y), XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1);
+    int expected = 0;
+    const auto otherProgramGetsTheKeys = [&] {
+        keyboard.tap(ctrlAltY);
+        ++expected;
+        return waitFor([&] { return other.presses() == expected; });
+    };
+    const auto showAgain = [&] {
+        controller->show();
+        return waitFor([&] {
+            harness.queue.runPending();
+            return controller->window().isActiveWindow();
+        });
+    };
+    const std::pair<const char*, std::function<void()>> endings[] = {
+        {"Escape", [&] { keyboard.tap({keys::Escape}); }},
+        {"Backspace", [&] { keyboard.tap({keys::BackSpace}); }},
+        {"a second click", [&] { click(field(HotkeyAction::dim), field(HotkeyAction::dim).cellRect().center()); }},
+        {"the window closed", [&] { controller->window().close(); }},
+    };
+    for (const auto& [name, end] : endings) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(controller->window().isVisible() || showAgain());
+        startRecording(HotkeyAction::dim);
+        end();
+        ASSERT_TRUE(waitUntilIdle(HotkeyAction::dim));
+        EXPECT_TRUE(otherProgramGetsTheKeys());
+    }
+
+    ASSERT_TRUE(showAgain());
+    startRecording(HotkeyAction::dim);
+    controller.reset();
+    EXPECT_TRUE(otherProgramGetsTheKeys()) << "the window went away while recording";
 }
 
 }  // namespace

@@ -361,6 +361,69 @@ TEST_F(PreferencesViewTest, AHeldBindingIsNamedInRedUnderItsRowUntilItRegistersA
     EXPECT_EQ(heightChanges, 5);
 }
 
+TEST_F(PreferencesViewTest, ABindingAnotherActionRegistersFirstIsNamedInRedUnderTheOtherRowUntilEitherChanges) {
+    const HotkeyBinding altF12{111, 0x800, "F12"};
+    harness.store.setBinding(altF12, HotkeyAction::volumeUpCoarse);
+    harness.queue.runPending();
+    HotkeyRow& dim = view->hotkeyRow(HotkeyAction::dim);
+    HotkeyRow& coarse = view->hotkeyRow(HotkeyAction::volumeUpCoarse);
+    auto& coarseField = view->recorder(HotkeyAction::volumeUpCoarse);
+    ASSERT_TRUE(coarse.notice().isEmpty());
+
+    // Dim is registered first, so it gets the keys and Volume Up (coarse) never fires.
+    auto& dimField = view->recorder(HotkeyAction::dim);
+    click(dimField, dimField.cellRect().center());
+    press(dimField, Qt::Key_F12, Qt::AltModifier);
+    harness.queue.runPending();
+    ASSERT_EQ(harness.store.bindings.value().at(HotkeyAction::dim), altF12);
+    EXPECT_EQ(coarse.notice(), QStringLiteral("Dim already uses Alt+F12."));
+    EXPECT_EQ(coarseField.textColour(), token(HUDTokens::red, false));
+    auto* caption = coarse.findChild<Caption*>(QStringLiteral("hotkeyNotice"));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_TRUE(caption->isVisible());
+    EXPECT_EQ(caption->textColour(), token(HUDTokens::red, false));
+    EXPECT_TRUE(dim.notice().isEmpty());
+    EXPECT_EQ(dimField.textColour(), token(HUDTokens::amber, false)) << "the one that registers";
+
+    // The same keys under another label are the same combination; a recall row is named as it reads.
+    harness.store.setBinding(HotkeyBinding{111, 0x800, "f12"}, HotkeyAction::recallReference3);
+    harness.store.setBinding(altF12, HotkeyAction::dim);
+    harness.queue.runPending();
+    EXPECT_EQ(view->hotkeyRow(HotkeyAction::recallReference3).notice(),
+              QStringLiteral("Dim already uses Alt+f12."));
+    harness.store.setBinding(std::nullopt, HotkeyAction::recallReference3);
+
+    // Held by another program as well: that is what the row says.
+    view->showHeldElsewhere({HotkeyAction::volumeUpCoarse});
+    EXPECT_EQ(coarse.notice(), QStringLiteral("Another program or the system holds Alt+F12."));
+    view->showHeldElsewhere({});
+    EXPECT_EQ(coarse.notice(), QStringLiteral("Dim already uses Alt+F12."));
+
+    struct Change {
+        const char* name;
+        HotkeyAction action;
+        std::optional<HotkeyBinding> binding;
+    };
+    const Change changes[] = {
+        {"the holder changes", HotkeyAction::dim, HotkeyBinding{111, 0x1000, "F12"}},
+        {"the holder's binding is cleared", HotkeyAction::dim, std::nullopt},
+        {"the other one changes", HotkeyAction::volumeUpCoarse, HotkeyBinding{103, 0x800, "F11"}},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        harness.store.setBinding(altF12, HotkeyAction::dim);
+        harness.store.setBinding(altF12, HotkeyAction::volumeUpCoarse);
+        harness.queue.runPending();
+        ASSERT_EQ(coarse.notice(), QStringLiteral("Dim already uses Alt+F12."));
+        harness.store.setBinding(change.binding, change.action);
+        harness.queue.runPending();
+        EXPECT_TRUE(coarse.notice().isEmpty());
+        EXPECT_FALSE(caption->isVisible());
+        EXPECT_EQ(coarseField.textColour(), token(HUDTokens::amber, false));
+        EXPECT_TRUE(dim.notice().isEmpty());
+    }
+}
+
 TEST_F(PreferencesViewTest, AKeyTheRecorderCannotUseIsNamedInItsRowUntilTheNextRecording) {
     HotkeyRow& row = view->hotkeyRow(HotkeyAction::talkback);
     auto& field = view->recorder(HotkeyAction::talkback);
