@@ -1,9 +1,12 @@
 #include "app/meters/MeterView.h"
 
 #include "MeterViewTestSupport.h"
+#include "ManualMainQueue.h"
 #include "TestApplication.h"
 #include "app/look/HUDTokens.h"
 #include "core/ChannelLayout.h"
+#include "core/MeterStore.h"
+#include "core/MixerFrame.h"
 
 #include <QApplication>
 #include <QDir>
@@ -276,6 +279,45 @@ TEST_P(MeterViewLayouts, DrawsEveryChannelAtItsLevel) {
             for (double dx = -2; dx <= 2; ++dx) labelInk |= pixel(image, x + dx, y) != token(HUDTokens::bg);
         }
         EXPECT_TRUE(labelInk) << c.mode << " label " << i;
+    }
+}
+
+// 7.1.4 with signal, peaks and a clip, then the engine gone: the store drops every channel to the
+// floor and the strips show nothing that looks like live audio. Both kept for looking at:
+// <build>/meter-renderings/engine-{live,away}_7.1.4.png
+TEST_F(MeterViewTest, WhenTheEngineGoesAwayEveryStripIsEmpty) {
+    testing::ManualMainQueue queue;
+    MeterStore store(queue);
+    const auto layout = ChannelLayout::channels("7.1.4", MeterChannelOrder::film);
+    store.setChannels(layout);
+    const std::string base = "/devices/0/outputs/22";
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        const double level = i == 0 ? 0.5 : -3.0 - 4.0 * static_cast<double>(i);
+        store.apply({base + "/meters/" + std::to_string(layout[i].meterIndex) + "/MeterLevel/value", JSONValue(level)},
+                    base);
+    }
+    queue.advance(std::chrono::milliseconds(20));
+    view.resize(320, kHeight);
+    view.setSurroundModeText(QStringLiteral("7.1.4"));
+    const auto save = [&](const QImage& image, const char* name) {
+        if (const char* dir = std::getenv("QUILLMARK_BINARY_DIR")) {
+            QDir(dir).mkpath("meter-renderings");
+            image.save(QStringLiteral("%1/meter-renderings/%2_7.1.4.png").arg(dir, QLatin1String(name)));
+        }
+    };
+    view.setChannels(store.channels());
+    save(render(view), "engine-live");
+
+    store.dropToFloor();
+    view.setChannels(store.channels());
+    const QImage away = render(view);
+    save(away, "engine-away");
+    const QColor raised = token(HUDTokens::bgRaised);
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        const QRectF strip = MeterView::stripRect(view.size(), layout.size(), i);
+        if (strip.right() > view.width()) break;
+        for (double y = kInnerTop + 0.5; y < kInnerBottom - 1; y += 1)
+            ASSERT_EQ(pixel(away, strip.center().x(), y), raised) << "strip " << i << " at " << y;
     }
 }
 
