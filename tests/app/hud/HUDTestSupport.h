@@ -2,6 +2,7 @@
 
 #include "app/hud/HUDView.h"
 
+#include "PollUntil.h"
 #include "TestApplication.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +11,20 @@
 #include <QImage>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace quillmark::testing {
 
 inline QApplication& hudTestApplication() { return testApplication<QApplication>(); }
+
+// Runs Qt's events until `done` holds or `timeout` of real time passes; returns whether it held.
+inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    return pollUntil(
+        done, timeout, [] { QApplication::processEvents(QEventLoop::AllEvents, 20); }, std::chrono::milliseconds(0));
+}
 
 // The view drawn into an image of its own size, as painting on screen would draw it.
 inline QImage renderHUD(HUDView& view) {

@@ -27,11 +27,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
-    return pollUntil(
-        done, timeout, [] { QApplication::processEvents(QEventLoop::AllEvents, 20); }, 0ms);
-}
-
 bool clickAt(QPoint point) {
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(point.x()),

@@ -20,11 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
-    return pollUntil(
-        done, timeout, [] { QApplication::processEvents(QEventLoop::AllEvents, 20); }, 0ms);
-}
-
 // An ordinary window that counts the mouse presses it receives.
 class PressCounter : public QWidget {
 public:
