@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -21,6 +22,7 @@ QFont titleFont() { return KitLook::displayFont(11, 0.44); }
 VellButton::VellButton(const QString& title, bool isPrimary, QWidget* parent)
     : VellWidget(parent), title_(title), isPrimary_(isPrimary) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void VellButton::setTitle(const QString& title) {
@@ -88,6 +90,20 @@ void VellButton::mouseReleaseEvent(QMouseEvent* event) {
     const bool click = pressed_ && isEnabled() && rect().contains(event->position().toPoint());
     pressed_ = false;
     if (click && action) action();
+}
+
+void VellButton::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (event->modifiers() & ~Qt::KeypadModifier) break;
+        // Holding the key down presses once.
+        if (!event->isAutoRepeat() && isEnabled() && action) action();
+        return;
+    default: break;
+    }
+    VellWidget::keyPressEvent(event);
 }
 
 }  // namespace quillmark

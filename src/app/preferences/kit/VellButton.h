@@ -9,8 +9,9 @@
 namespace quillmark {
 
 // A flat button: the upper-cased title in the display face, 24 points high and 10 points of padding
-// either side of it; primary buttons are filled with the accent. A disabled button (QWidget's own
-// enabled state) draws its title muted and ignores clicks.
+// either side of it; primary buttons are filled with the accent. It takes the focus by Tab or a click,
+// and Space, Return or Enter presses it. A disabled button (QWidget's own enabled state) draws its
+// title muted, ignores clicks and keys and is passed over by Tab.
 class VellButton : public VellWidget {
 public:
     static constexpr double height = 24;
@@ -40,6 +41,7 @@ protected:
     void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QString title_;

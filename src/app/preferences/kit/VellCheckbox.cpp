@@ -3,6 +3,7 @@
 #include "app/look/FlatBorder.h"
 #include "app/preferences/kit/KitLook.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -29,6 +30,7 @@ QColor withAlpha(QColor colour, double alpha) {
 VellCheckbox::VellCheckbox(bool isOn, QWidget* parent)
     : VellWidget(parent), isOn_(isOn), animation_(new QVariantAnimation(this)) {
     setFixedSize(static_cast<int>(side), static_cast<int>(side));
+    setFocusPolicy(Qt::StrongFocus);
     animation_->setDuration(animationMilliseconds);
     animation_->setEasingCurve(QEasingCurve::OutCubic);
     connect(animation_, &QVariantAnimation::valueChanged, this, [this] { update(); });
@@ -89,7 +91,17 @@ void VellCheckbox::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return event->ignore();
     const bool click = pressed_ && rect().contains(event->position().toPoint());
     pressed_ = false;
-    if (!click || !onWrite) return;
+    if (click) toggle();
+}
+
+void VellCheckbox::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Space || event->modifiers() != Qt::NoModifier) return VellWidget::keyPressEvent(event);
+    // Holding the key down toggles once.
+    if (!event->isAutoRepeat()) toggle();
+}
+
+void VellCheckbox::toggle() {
+    if (!onWrite) return;
     animateNextChange_ = true;
     onWrite(!isOn_);
     animateNextChange_ = false;

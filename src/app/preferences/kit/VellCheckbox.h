@@ -13,7 +13,8 @@ namespace quillmark {
 // The kit's toggle: a 14-point square box, filled with the accent and checked when on, centred in a
 // 24-point square that takes the clicks. It draws no label of its own; the Row beside it does. The
 // value is the caller's: set from outside, and a click hands its opposite to onWrite; a change the
-// caller sets from within onWrite fades in over 0.1 s, one set at any other time shows at once.
+// caller sets from within onWrite fades in over 0.1 s, one set at any other time shows at once. It
+// takes the focus by Tab or a click, and Space does what a click does.
 class VellCheckbox : public VellWidget {
 public:
     static constexpr double side = 24;
@@ -31,6 +32,7 @@ public:
     // The box in widget coordinates.
     static QRectF boxRect();
     bool isAnimating() const;
+    QRectF focusRect() const override { return boxRect(); }
 
     QSize sizeHint() const override;
     // Its vertical centre plus 4 points, level with a row label beside it.
@@ -40,9 +42,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     double shownOnness() const;
+    void toggle();
 
     bool isOn_;
     bool pressed_ = false;

@@ -9,8 +9,8 @@ class VellScrollBar;
 // A scroll area in the kit's manner for content of a fixed width: the content keeps its width and
 // scrolls up and down only, and while it is taller than the area a VellScrollBar lies over its right
 // edge, in the content's margin. The wheel and Page Up / Page Down scroll; the arrow keys, Home and
-// End too while no field of the content has the focus. A control that takes the focus is scrolled
-// into view.
+// End too while no control of the content has the focus. A control that takes the focus (by Tab, say)
+// is scrolled into view.
 class VellScrollArea : public QScrollArea {
 public:
     // Between the bar and the area's edges.

@@ -4,6 +4,7 @@
 #include "app/preferences/kit/KitLook.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -30,6 +31,7 @@ QColor mixed(const QColor& from, const QColor& to, double amount) {
 
 VellSegmentedBase::VellSegmentedBase(QWidget* parent) : VellWidget(parent), animation_(new QVariantAnimation(this)) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::StrongFocus);
     animation_->setDuration(animationMilliseconds);
     animation_->setEasingCurve(QEasingCurve::OutCubic);
     animation_->setStartValue(0.0);
@@ -157,9 +159,27 @@ void VellSegmentedBase::mouseReleaseEvent(QMouseEvent* event) {
     const int cell = cellAt(event->position());
     const bool click = cell >= 0 && cell == pressedCell_;
     pressedCell_ = -1;
-    if (!click) return;
+    if (click) clickCell(cell);
+}
+
+void VellSegmentedBase::keyPressEvent(QKeyEvent* event) {
+    const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+    if (step == 0 || (event->modifiers() & ~Qt::KeypadModifier)) return VellWidget::keyPressEvent(event);
+    const int cell = cellBeside(step);
+    if (cell >= 0) clickCell(cell);
+}
+
+int VellSegmentedBase::cellBeside(int step) const {
+    if (cellCount() == 0) return -1;
+    const auto first = std::find(selected_.begin(), selected_.end(), true);
+    if (first == selected_.end()) return step > 0 ? 0 : cellCount() - 1;
+    const int next = static_cast<int>(first - selected_.begin()) + step;
+    return next >= 0 && next < cellCount() ? next : -1;
+}
+
+void VellSegmentedBase::clickCell(int index) {
     animateNextChange_ = true;
-    cellClicked(cell);
+    cellClicked(index);
     animateNextChange_ = false;
 }
 

@@ -15,7 +15,9 @@ namespace quillmark {
 // The drawing and clicking of VellSegmented, which knows nothing of the option type: a row of cells
 // that share the width, each with its upper-cased title, any number of them selected (filled with
 // the accent), dividers between them and a border around all. A selection change made while a
-// click's write runs fades in over 0.1 s; any other shows at once.
+// click's write runs fades in over 0.1 s; any other shows at once. It takes the focus by Tab or a
+// click; Left and Right then click the cell before or after the first selected one (from none
+// selected, the first or the last cell), stopping at either end.
 class VellSegmentedBase : public VellWidget {
 public:
     static constexpr double height = 24;
@@ -49,9 +51,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     double shownSelection(int index) const;
+    // The cell an arrow key moves to from the selection, -1 for none; `step` is -1 or 1.
+    int cellBeside(int step) const;
+    void clickCell(int index);
     void paintCell(QPainter& painter, int index) const;
 
     QStringList titles_;

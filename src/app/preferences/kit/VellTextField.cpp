@@ -3,6 +3,7 @@
 #include "app/look/FlatBorder.h"
 #include "app/preferences/kit/KitLook.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QLineEdit>
@@ -32,6 +33,7 @@ VellTextField::VellTextField(const QString& prompt, double width, const QFont& f
     edit_->setAttribute(Qt::WA_MacShowFocusRect, false);
     setFocusProxy(edit_);
     setFocusPolicy(edit_->focusPolicy());
+    edit_->installEventFilter(this);
     connect(edit_, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (onWrite) onWrite(text);
     });
@@ -71,6 +73,12 @@ std::optional<double> VellTextField::firstBaseline() const {
 void VellTextField::appearanceChanged() {
     applyPalette();
     update();
+}
+
+bool VellTextField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edit_ && event->type() == QEvent::FocusIn) setFocusRingShown(true);
+    if (watched == edit_ && event->type() == QEvent::FocusOut) setFocusRingShown(false);
+    return VellWidget::eventFilter(watched, event);
 }
 
 void VellTextField::applyPalette() {

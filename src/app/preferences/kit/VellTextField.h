@@ -14,7 +14,8 @@ namespace quillmark {
 // What the kit's two single-line text fields share: an unframed line edit in amber on a recessed
 // background with a 1-point border, exactly `width` × 24 points, the prompt shown while it is empty.
 // The text is the caller's: it is set from outside, and every edit of the user goes out through
-// onWrite at once. Nothing is filtered or checked.
+// onWrite at once. Nothing is filtered or checked. While the line edit has the focus, however it came,
+// the field wears the kit's focus outline.
 class VellTextField : public VellWidget {
 public:
     static constexpr double height = 24;
@@ -42,6 +43,7 @@ public:
 protected:
     VellTextField(const QString& prompt, double width, const QFont& font, Qt::Alignment alignment, QWidget* parent);
     void appearanceChanged() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

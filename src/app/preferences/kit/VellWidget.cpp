@@ -1,15 +1,23 @@
 #include "app/preferences/kit/VellWidget.h"
 
+#include "app/preferences/kit/FocusRing.h"
+
 #include <QEvent>
+#include <QFocusEvent>
 
 namespace quillmark {
 
 VellWidget::VellWidget(QWidget* parent) : QWidget(parent) {}
 
+VellWidget::~VellWidget() { delete ring_; }
+
+bool VellWidget::showsFocusRing() const { return !ring_.isNull(); }
+
 void VellWidget::setAppearance(HUDAppearance appearance) {
     if (appearance == appearance_) return;
     appearance_ = appearance;
     appearanceChanged();
+    if (ring_) ring_->update();
 }
 
 void VellWidget::applyAppearance(QWidget& root, HUDAppearance appearance) {
@@ -28,12 +36,34 @@ double VellWidget::firstBaselineOf(const QWidget& widget, double height) {
 
 void VellWidget::appearanceChanged() { update(); }
 
+void VellWidget::focusInEvent(QFocusEvent* event) {
+    switch (event->reason()) {
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason: break;
+    default: focusCameByKeyboard_ = event->reason() != Qt::MouseFocusReason;
+    }
+    setFocusRingShown(focusCameByKeyboard_);
+    QWidget::focusInEvent(event);
+}
+
+void VellWidget::focusOutEvent(QFocusEvent* event) {
+    setFocusRingShown(false);
+    QWidget::focusOutEvent(event);
+}
+
+void VellWidget::setFocusRingShown(bool shown) {
+    if (shown == showsFocusRing()) return;
+    if (shown) ring_ = new FocusRing(*this);
+    else delete ring_;
+}
+
 bool VellWidget::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::ApplicationPaletteChange:
     case QEvent::ThemeChange:
         // The desktop may have switched between light and dark.
         if (appearance_ == HUDAppearance::system) appearanceChanged();
+        if (ring_) ring_->update();
         break;
     default: break;
     }

@@ -4,17 +4,23 @@
 #include "app/look/HUDTokens.h"
 
 #include <QColor>
+#include <QPointer>
+#include <QRectF>
 #include <QWidget>
 
 #include <optional>
 
 namespace quillmark {
 
+class FocusRing;
+
 // The base of every control of the preferences kit: which half of each colour token it draws, and
-// where its first text baseline lies, so that a Row can line it up with its label.
+// where its first text baseline lies, so that a Row can line it up with its label; and the accent
+// outline (a FocusRing) while it holds a focus that came from the keyboard.
 class VellWidget : public QWidget {
 public:
     explicit VellWidget(QWidget* parent = nullptr);
+    ~VellWidget() override;
 
     // The appearance whose half of every token is drawn; `system` follows the desktop.
     void setAppearance(HUDAppearance appearance);
@@ -32,13 +38,24 @@ public:
     // bottom edge.
     static double firstBaselineOf(const QWidget& widget, double height);
 
+    // What the focus outline goes around, in widget coordinates; the whole control unless it says.
+    virtual QRectF focusRect() const { return QRectF(rect()); }
+    bool showsFocusRing() const;
+
 protected:
     // Called after the drawn half of the tokens may have changed; the default repaints.
     virtual void appearanceChanged();
     bool event(QEvent* event) override;
+    // The outline shows for a focus that came by Tab or another key, not by a click; one given back with
+    // the window's activation shows as it did before.
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void setFocusRingShown(bool shown);
 
 private:
     HUDAppearance appearance_ = HUDAppearance::system;
+    bool focusCameByKeyboard_ = false;
+    QPointer<FocusRing> ring_;  // a child of an ancestor (see FocusRing); deleted with the focus
 };
 
 }  // namespace quillmark

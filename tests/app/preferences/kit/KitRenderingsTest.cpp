@@ -58,6 +58,14 @@ std::unique_ptr<QWidget> field(bool numeric, const QString& text) {
     return widget;
 }
 
+// A control in a row of a section, named so that the rendering gives it the focus as Tab would.
+std::unique_ptr<QWidget> focused(const QString& label, QWidget* control) {
+    control->setObjectName(QStringLiteral("focusTarget"));
+    auto box = std::make_unique<SectionBox>(QStringLiteral("Keyboard"));
+    box->addContent(new Row(label, std::nullopt, control));
+    return sized(std::move(box), 360);
+}
+
 // A section taller than its area, scrolled to `fraction` of the way down.
 std::unique_ptr<QWidget> scrolled(double fraction) {
     auto area = std::make_unique<VellScrollArea>();
@@ -128,6 +136,15 @@ std::vector<Rendering> renderings() {
         {"checkbox", "on", [] { return std::make_unique<VellCheckbox>(true); }},
         {"segmented", "one-selected", [] { return segmented(QStringLiteral("Light")); }},
         {"segmented", "none-selected", [] { return segmented(QStringLiteral("Other")); }},
+        {"checkbox", "focused", [] { return focused(QStringLiteral("Show SPL"), new VellCheckbox(true)); }, true},
+        {"segmented", "focused",
+         [] {
+             auto picker = segmented(QStringLiteral("Dark"));
+             return focused(QStringLiteral("Appearance"), picker.release());
+         },
+         true},
+        {"button", "focused", [] { return focused(QStringLiteral("Reference 1"), button(false, false).release()); },
+         true},
         {"segmented", "two-selected",
          [] {
              auto widget = std::make_unique<VellSegmented<int>>(
@@ -155,6 +172,12 @@ TEST(KitRenderings, SavesEveryControlInEveryStateLightAndDark) {
             widget->show();  // lays out what the control holds
             QApplication::processEvents();
             if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+            if (auto* target = widget->findChild<QWidget*>(QStringLiteral("focusTarget"))) {
+                widget->activateWindow();
+                QApplication::processEvents();
+                target->setFocus(Qt::TabFocusReason);
+                ASSERT_TRUE(target->hasFocus()) << rendering.component;
+            }
             const QColor backdrop = token(rendering.onWindow ? HUDTokens::bg : HUDTokens::bgRaised, dark);
             const QImage image = render(*widget, backdrop, kPixelRatio);
             const QString file = directory.filePath(
