@@ -52,7 +52,7 @@ QFont cellFont() { return KitLook::monoFont(12); }
 
 HotkeyRecorderField::HotkeyRecorderField(HotkeyAction action, PreferencesStore& store, QWidget* parent)
     : VellWidget(parent), action_(action), store_(store) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
     showBindingOf(store_.bindings.value());
     // Observers hear of a change before the store holds it: show the map they are given.
     observation_ = store_.bindings.observe([this](const HotkeyBindings& bindings) { showBindingOf(bindings); },
@@ -164,6 +164,19 @@ void HotkeyRecorderField::mousePressEvent(QMouseEvent* event) {
     }
 }
 
+void HotkeyRecorderField::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (event->modifiers() & ~Qt::KeypadModifier) break;
+        if (!recording_ && !event->isAutoRepeat()) startRecording();
+        return;
+    default: break;
+    }
+    VellWidget::keyPressEvent(event);
+}
+
 void HotkeyRecorderField::hideEvent(QHideEvent* event) {
     stopRecording();
     VellWidget::hideEvent(event);
@@ -199,7 +212,8 @@ bool HotkeyRecorderField::eventFilter(QObject*, QEvent* event) {
         event->accept();
         return true;
     }
-    recordKey(*key);
+    // The key that started a recording from the keyboard, still held down, is not the one to record.
+    if (!key->isAutoRepeat()) recordKey(*key);
     return true;
 }
 

@@ -15,9 +15,10 @@ namespace quillmark {
 class PreferencesStore;
 
 // The shortcut cell of one hotkey row: shows the action's binding, records a new one from the next key
-// press (click, then press the keys) and clears it. While it records it sees every key event of the
-// application first and swallows what it uses, shortcut overrides included, so that no window shortcut
-// fires instead, and it holds the keyboard, so that a combination another program grabs reaches it too.
+// press (click, or Return, Enter or Space while it has the focus, then press the keys) and clears it.
+// While it records it sees every key event of the application first and swallows what it uses, shortcut
+// overrides included, so that no window shortcut fires instead, and it holds the keyboard, so that a
+// combination another program grabs reaches it too.
 // A key that can never be a hotkey ends the recording with the binding unchanged and is
 // reported through onUnusableKey. Changes bindings only through the store. Main thread only.
 class HotkeyRecorderField : public VellWidget {
@@ -47,6 +48,7 @@ public:
     bool showsClearButton() const;
     QRectF cellRect() const;
     QRectF clearRect() const;
+    QRectF focusRect() const override { return cellRect(); }
 
     // A binding that could not be registered (another program or the system holds it) is drawn in red.
     void setHeldElsewhere(bool held);
@@ -63,6 +65,7 @@ protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:

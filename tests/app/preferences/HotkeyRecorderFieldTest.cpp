@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -187,6 +188,38 @@ TEST_F(HotkeyRecorderFieldTest, TheEndingKeyNeitherEditsNorSubmitsNorFiresAShort
     EXPECT_FALSE(later.isAccepted());
     key(Qt::Key_Backspace);
     EXPECT_EQ(text->text(), QStringLiteral("type"));
+}
+
+TEST_F(HotkeyRecorderFieldTest, ReturnEnterOrSpaceOnTheFocusedFieldRecordsAndTheKeyStillHeldIsNotRecorded) {
+    holder->activateWindow();
+    QApplication::processEvents();
+    for (auto [name, starting, modifiers] :
+         {std::tuple{"Return", Qt::Key_Return, Qt::KeyboardModifiers()},
+          std::tuple{"Enter", Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)},
+          std::tuple{"Space", Qt::Key_Space, Qt::KeyboardModifiers()}}) {
+        SCOPED_TRACE(name);
+        harness.store.setBinding(altF12, HotkeyAction::mute);
+        mute->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(mute->hasFocus());
+        press(*mute, starting, modifiers);
+        ASSERT_TRUE(mute->isRecording());
+        // The starting key repeats while it is held: not a binding.
+        QKeyEvent repeat(QEvent::KeyPress, starting, modifiers, QString(), true);
+        QApplication::sendEvent(mute, &repeat);
+        EXPECT_TRUE(mute->isRecording());
+        EXPECT_EQ(bound(HotkeyAction::mute), altF12);
+        press(*mute, Qt::Key_F5, Qt::ControlModifier);
+        EXPECT_FALSE(mute->isRecording());
+        EXPECT_EQ(bound(HotkeyAction::mute), (HotkeyBinding{96, 0x1000, "F5"}));
+    }
+    // Other keys leave an idle field alone, and a modified Return is not the field's either.
+    for (auto [other, modifiers] :
+         {std::pair{Qt::Key_T, Qt::KeyboardModifiers()}, std::pair{Qt::Key_Escape, Qt::KeyboardModifiers()},
+          std::pair{Qt::Key_Return, Qt::KeyboardModifiers(Qt::ControlModifier)}}) {
+        press(*mute, other, modifiers);
+        EXPECT_FALSE(mute->isRecording());
+    }
+    EXPECT_EQ(changes.size(), 6u);
 }
 
 TEST_F(HotkeyRecorderFieldTest, TwoFieldsMayRecordAtOnceAndMayHoldTheSameBinding) {

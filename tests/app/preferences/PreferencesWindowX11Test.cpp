@@ -1,8 +1,10 @@
 // The preferences window on a laptop's screen (1366x768) under a real window manager (openbox): its
 // frame stays on the screen, the content scrolls by wheel and keys and to the focused field, and the
 // SPL rows grow it no further. Screenshots of the screen go to <build>/preferences-renderings/.
+#include "app/preferences/HotkeyRecorderField.h"
 #include "app/preferences/PreferencesView.h"
 #include "app/preferences/PreferencesWindowController.h"
+#include "app/preferences/kit/VellButton.h"
 #include "app/preferences/kit/VellCheckbox.h"
 #include "app/preferences/kit/VellNumericField.h"
 #include "app/preferences/kit/VellScrollArea.h"
@@ -23,13 +25,18 @@
 #include <QScreen>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 namespace quillmark::testing {
 namespace {
 
 namespace keys {
 inline constexpr std::uint32_t Home = 0xff50, Up = 0xff52, Page_Up = 0xff55, Page_Down = 0xff56, End = 0xff57;
+inline constexpr std::uint32_t Tab = 0xff09, space = 0x20, Right = 0xff53, Return = 0xff0d, Shift_L = 0xffe1,
+                               Control_L = 0xffe3, F5 = 0xffc2;
 }  // namespace keys
 
 QString run(const QString& program, const QStringList& arguments) {
@@ -176,6 +183,91 @@ TEST_F(PreferencesWindowX11Test, TheSPLRowsLengthenTheScrollAndAFocusedFieldScro
     keyboard.tap({keys::Up});
     keyboard.tap({keys::Page_Up});
     EXPECT_TRUE(scrollsTo(std::max(0, value - scroll().pageStep())));
+}
+
+// The kit control that shows a focus: the widget itself, or the field around a line edit.
+const VellWidget* controlOf(const QWidget* focused) {
+    if (const auto* control = dynamic_cast<const VellWidget*>(focused)) return control;
+    return focused ? dynamic_cast<const VellWidget*>(focused->parentWidget()) : nullptr;
+}
+
+TEST_F(PreferencesWindowX11Test, TabReachesEveryControlInReadingOrderEachInViewAndOutlined) {
+    // What a user can reach, in reading order: the left column, then the right, each top to bottom and
+    // left to right.
+    const QWidget& view = controller->view();
+    std::vector<QWidget*> expected;
+    for (QWidget* widget : view.findChildren<QWidget*>()) {
+        if ((widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy() && widget->isVisibleTo(&view) &&
+            widget->isEnabled())
+            expected.push_back(widget);
+    }
+    auto place = [&view](const QWidget* widget) {
+        const QPoint centre = widget->mapTo(&view, widget->rect().center());
+        return std::tuple{centre.x() >= view.width() / 2, centre.y(), centre.x()};
+    };
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](const QWidget* a, const QWidget* b) { return place(a) < place(b); });
+    ASSERT_GT(expected.size(), 30u);
+
+    std::vector<QWidget*> visited;
+    QWidget* previous = QApplication::focusWidget();
+    for (std::size_t step = 0; step <= expected.size(); ++step) {
+        keyboard.tap({keys::Tab});
+        QWidget* focused = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            focused = QApplication::focusWidget();
+            return focused && focused != previous;
+        })) << "Tab went nowhere after "
+            << visited.size() << " controls";
+        previous = focused;
+        if (!visited.empty() && focused == visited.front()) break;
+        visited.push_back(focused);
+        const QString name = controlOf(focused) ? controlOf(focused)->objectName() : focused->objectName();
+        EXPECT_TRUE(waitFor([&] { return inView(*focused); })) << name.toStdString() << " was left out of view";
+        ASSERT_NE(controlOf(focused), nullptr) << name.toStdString();
+        EXPECT_TRUE(controlOf(focused)->showsFocusRing()) << name.toStdString();
+    }
+    EXPECT_EQ(visited, expected);
+    EXPECT_EQ(QApplication::focusWidget(), expected.front()) << "Tab comes round";
+    keyboard.tap({keys::Shift_L, keys::Tab});
+    EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == expected.back(); })) << "Shift+Tab goes back";
+    EXPECT_TRUE(waitFor([&] { return inView(*expected.back()); }));
+    screenshot(QStringLiteral("preferences-1366x768-keyboard.png"));
+}
+
+TEST_F(PreferencesWindowX11Test, EverySettingCanBeChangedFromTheKeyboard) {
+    auto focusByTab = [](QWidget& widget) {
+        widget.setFocus(Qt::TabFocusReason);
+        return waitFor([&] { return widget.hasFocus(); });
+    };
+    auto& meters = child<VellCheckbox>("showMetersCheckbox");
+    const bool metersBefore = harness.store.showMetersOnLaunch.value();
+    ASSERT_TRUE(focusByTab(meters));
+    keyboard.tap({keys::space});
+    EXPECT_TRUE(waitFor([&] { return harness.store.showMetersOnLaunch.value() != metersBefore; }));
+
+    auto& size = child<QWidget>("sizePicker");
+    const HUDSize sizeBefore = harness.store.hudSize.value();
+    ASSERT_TRUE(focusByTab(size));
+    keyboard.tap({keys::Right});
+    EXPECT_TRUE(waitFor([&] { return harness.store.hudSize.value() != sizeBefore; }));
+
+    auto& set = child<VellButton>("referenceSet2");
+    ASSERT_TRUE(set.isEnabled());
+    ASSERT_TRUE(focusByTab(set));
+    keyboard.tap({keys::space});
+    EXPECT_TRUE(waitFor([&] { return harness.store.referenceLevels.value()[1].level == -18.5; }));
+
+    auto& mute = controller->view().recorder(HotkeyAction::mute);
+    ASSERT_TRUE(focusByTab(mute));
+    keyboard.tap({keys::Return});
+    ASSERT_TRUE(waitFor([&] { return mute.isRecording(); }));
+    keyboard.tap({keys::Control_L, keys::F5});
+    EXPECT_TRUE(waitFor([&] {
+        const auto& bindings = harness.store.bindings.value();
+        const auto found = bindings.find(HotkeyAction::mute);
+        return !mute.isRecording() && found != bindings.end() && found->second == HotkeyBinding{96, 0x1000, "F5"};
+    }));
 }
 
 }  // namespace
