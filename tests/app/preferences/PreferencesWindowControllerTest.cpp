@@ -172,6 +172,36 @@ TEST_F(PreferencesWindowControllerTest, Renderings) {
         controller->applyAppearance(appearance);
         save(QStringLiteral("preferences-%1-notices.png").arg(QLatin1String(name)));
     }
+
+    // Two actions on one combination: the one registered later says which holds it.
+    const HotkeyBinding altF12{111, 0x800, "F12"};
+    harness.store.setBinding(altF12, HotkeyAction::volumeUpCoarse);
+    harness.store.setBinding(altF12, HotkeyAction::dim);
+    harness.queue.runPending();
+    QWidget& hotkeys = *controller->view().hotkeyRow(HotkeyAction::dim).parentWidget();
+    // The calibration (103 dB SPL at 0 dBFS) shown at one level, the window closed and opened at another.
+    QWidget& spl =
+        *controller->view().findChild<QWidget*>(QStringLiteral("splCheckbox"))->parentWidget()->parentWidget();
+    auto saveSection = [&](QWidget& section, const QString& name) {
+        QApplication::processEvents();
+        ASSERT_TRUE(render(section, Qt::magenta, 2).save(directory.filePath(name)));
+    };
+    setSPL(true);
+    for (auto [appearance, name] : {std::pair{HUDAppearance::light, "light"}, std::pair{HUDAppearance::dark, "dark"}}) {
+        controller->applyAppearance(appearance);
+        saveSection(hotkeys, QStringLiteral("hotkeys-%1-conflict.png").arg(QLatin1String(name)));
+        auto reopenAt = [&](double level) {
+            window().hide();
+            harness.reportLevel(level);
+            controller->show();
+            harness.queue.runPending();
+        };
+        reopenAt(-18.5);
+        saveSection(spl, QStringLiteral("calibration-%1-before.png").arg(QLatin1String(name)));
+        reopenAt(-6);
+        saveSection(spl, QStringLiteral("calibration-%1-reopened-at-another-level.png").arg(QLatin1String(name)));
+        EXPECT_EQ(harness.store.splReferenceAt0dBFS.value(), 103) << "reopening moved the calibration";
+    }
     std::printf("Preferences renderings in %s\n", qPrintable(directory.absolutePath()));
 }
 
