@@ -165,16 +165,8 @@ void HotkeyRecorderField::mousePressEvent(QMouseEvent* event) {
 }
 
 void HotkeyRecorderField::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        if (event->modifiers() & ~Qt::KeypadModifier) break;
-        if (!recording_ && !event->isAutoRepeat()) startRecording();
-        return;
-    default: break;
-    }
-    VellWidget::keyPressEvent(event);
+    if (!isPressKey(*event)) return VellWidget::keyPressEvent(event);
+    if (!recording_ && !event->isAutoRepeat()) startRecording();
 }
 
 void HotkeyRecorderField::hideEvent(QHideEvent* event) {

@@ -93,17 +93,9 @@ void VellButton::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void VellButton::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_Space:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (event->modifiers() & ~Qt::KeypadModifier) break;
-        // Holding the key down presses once.
-        if (!event->isAutoRepeat() && isEnabled() && action) action();
-        return;
-    default: break;
-    }
-    VellWidget::keyPressEvent(event);
+    if (!isPressKey(*event)) return VellWidget::keyPressEvent(event);
+    // Holding the key down presses once.
+    if (!event->isAutoRepeat() && isEnabled() && action) action();
 }
 
 }  // namespace quillmark

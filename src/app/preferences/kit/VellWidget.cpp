@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 
 namespace quillmark {
 
@@ -12,6 +13,12 @@ VellWidget::VellWidget(QWidget* parent) : QWidget(parent) {}
 VellWidget::~VellWidget() { delete ring_; }
 
 bool VellWidget::showsFocusRing() const { return !ring_.isNull(); }
+
+bool VellWidget::isPressKey(const QKeyEvent& event) {
+    const int key = event.key();
+    const bool pressing = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+    return pressing && !(event.modifiers() & ~Qt::KeypadModifier);
+}
 
 void VellWidget::setAppearance(HUDAppearance appearance) {
     if (appearance == appearance_) return;

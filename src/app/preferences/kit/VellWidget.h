@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class QKeyEvent;
+
 namespace quillmark {
 
 class FocusRing;
@@ -41,6 +43,9 @@ public:
     // What the focus outline goes around, in widget coordinates; the whole control unless it says.
     virtual QRectF focusRect() const { return QRectF(rect()); }
     bool showsFocusRing() const;
+
+    // Space, Return or Enter, with no modifier but the keypad's: the keys that press what has the focus.
+    static bool isPressKey(const QKeyEvent& event);
 
 protected:
     // Called after the drawn half of the tokens may have changed; the default repaints.
