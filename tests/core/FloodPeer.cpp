@@ -1,9 +1,9 @@
 #include "FloodPeer.h"
 
+#include "LoopbackListener.h"
+
 #include <cerrno>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,15 +17,9 @@ constexpr int kPollStepMs = 20;  // how often the peer's thread looks at its sto
 }  // namespace
 
 FloodPeer::FloodPeer(std::string stream, std::chrono::milliseconds quiet) : stream_(std::move(stream)), quiet_(quiet) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    ::listen(listener_, 1);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    const LoopbackListener listener = LoopbackListener::open(1);
+    listener_ = listener.fd;
+    port_ = listener.port;
     thread_ = std::thread([this] { run(); });
 }
 

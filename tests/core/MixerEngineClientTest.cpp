@@ -1,5 +1,6 @@
 #include "core/MixerEngineClient.h"
 
+#include "LoopbackListener.h"
 #include "LoopbackPeer.h"
 #include "ManualMainQueue.h"
 #include "log/SystemLog.h"
@@ -51,13 +52,9 @@ std::string message(std::string_view path, std::string_view data) {
 class HeldListener {
 public:
     HeldListener() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        address_.sin_family = AF_INET;
-        address_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address_;
-        ::bind(listener_, reinterpret_cast<const sockaddr*>(&address_), sizeof address_);
-        ::listen(listener_, 0);
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address_), &length);
+        const LoopbackListener listener = LoopbackListener::open(0);
+        listener_ = listener.fd;
+        address_ = LoopbackListener::address(listener.port);
         // Handshakes go into the queue one at a time until the kernel counts it as full.
         const auto deadline = Clock::now() + 5s;
         while (!full() && Clock::now() < deadline) {

@@ -1,10 +1,10 @@
 #include "LoopbackReceiver.h"
 
+#include "LoopbackListener.h"
+
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cctype>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -31,15 +31,10 @@ bool readSome(int fd, std::string& into) {
 }  // namespace
 
 LoopbackReceiver::LoopbackReceiver() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 16) != 0)
-        return;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    const LoopbackListener listener = LoopbackListener::open(16);
+    listener_ = listener.fd;
+    if (listener.port == 0) return;
+    port_ = listener.port;
     if (::pipe2(wakeFds_, O_CLOEXEC) != 0) return;
     thread_ = std::thread([this] { serve(); });
 }
