@@ -10,7 +10,24 @@ namespace {
 
 std::optional<double> asLevel(const JSONValue& data) { return data.asDouble(); }
 std::optional<bool> asSwitch(const JSONValue& data) { return data.asBool(); }
-std::optional<std::string> asText(const JSONValue& data) { return data.stringValue(); }
+// Cut after `limit` code points, never inside one; the engine's texts are UTF-8.
+std::string firstCodePoints(const std::string& text, std::size_t limit) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const bool continuation = (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+        if (!continuation && count++ == limit) return text.substr(0, at);
+    }
+    return text;
+}
+
+// Every view of the mode (the HUD's chip, the meter window's header, the channel layout) gets it from
+// here, so this is the one place a text of any length is cut.
+std::optional<std::string> asModeText(const JSONValue& data) {
+    std::optional<std::string> text = data.stringValue();
+    if (text && text->size() > MonitorStateStore::surroundModeLimit)
+        text = firstCodePoints(*text, MonitorStateStore::surroundModeLimit);
+    return text;
+}
 
 // Truncated toward zero. A number that is not finite or does not fit a signed 64-bit integer is not
 // a monitor set the engine can mean: it reads as not reported rather than as some clamped set.
@@ -43,7 +60,7 @@ constexpr Rule rules[] = {
     {[](const MonitorPaths& p) -> const PropertyPath& { return p.altMonSelection; },
      [](MonitorSnapshot& s, const JSONValue& v) { s.altMonSelection = asSelection(v); }, MonitorEvent::altMon},
     {[](const MonitorPaths& p) -> const PropertyPath& { return p.surroundMode; },
-     [](MonitorSnapshot& s, const JSONValue& v) { s.surroundMode = asText(v); }, MonitorEvent::surround},
+     [](MonitorSnapshot& s, const JSONValue& v) { s.surroundMode = asModeText(v); }, MonitorEvent::surround},
     {[](const MonitorPaths& p) -> const PropertyPath& { return p.deviceOnline; },
      [](MonitorSnapshot& s, const JSONValue& v) { s.deviceOnline = asSwitch(v); }, MonitorEvent::deviceOnline},
     {[](const MonitorPaths&) -> const PropertyPath& { return MonitorPaths::talkbackOn(); },
@@ -68,6 +85,11 @@ std::optional<MonitorEvent> MonitorStateStore::apply(const MixerFrame& frame, co
         return event;
     }
     return std::nullopt;
+}
+
+void MonitorStateStore::forgetLevel() {
+    snapshot_.levelDB.reset();
+    snapshot_.levelTapered.reset();
 }
 
 }  // namespace quillmark
