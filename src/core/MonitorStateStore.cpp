@@ -21,12 +21,11 @@ std::string firstCodePoints(const std::string& text, std::size_t limit) {
 }
 
 // Every view of the mode (the HUD's chip, the meter window's header, the channel layout) gets it from
-// here, so this is the one place a text of any length is cut.
+// here, so this is the one place a text of any length is cut. Only the kept start is copied.
 std::optional<std::string> asModeText(const JSONValue& data) {
-    std::optional<std::string> text = data.stringValue();
-    if (text && text->size() > MonitorStateStore::surroundModeLimit)
-        text = firstCodePoints(*text, MonitorStateStore::surroundModeLimit);
-    return text;
+    const std::string* text = data.stringPointer();
+    if (!text) return std::nullopt;
+    return firstCodePoints(*text, MonitorStateStore::surroundModeLimit);
 }
 
 // Truncated toward zero. A number that is not finite or does not fit a signed 64-bit integer is not
