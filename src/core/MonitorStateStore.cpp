@@ -1,5 +1,6 @@
 #include "core/MonitorStateStore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -10,14 +11,16 @@ namespace {
 
 std::optional<double> asLevel(const JSONValue& data) { return data.asDouble(); }
 std::optional<bool> asSwitch(const JSONValue& data) { return data.asBool(); }
-// Cut after `limit` code points, never inside one; the engine's texts are UTF-8.
+// Cut after `limit` code points, never inside one; the engine's texts are UTF-8. Whatever the bytes,
+// no more than four times `limit` of them are kept (as many as `limit` code points can take).
 std::string firstCodePoints(const std::string& text, std::size_t limit) {
+    const std::size_t bytes = std::min(text.size(), 4 * limit);
     std::size_t count = 0;
-    for (std::size_t at = 0; at < text.size(); ++at) {
+    for (std::size_t at = 0; at < bytes; ++at) {
         const bool continuation = (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
         if (!continuation && count++ == limit) return text.substr(0, at);
     }
-    return text;
+    return text.substr(0, bytes);
 }
 
 // Every view of the mode (the HUD's chip, the meter window's header, the channel layout) gets it from

@@ -135,6 +135,7 @@ TEST_F(MonitorStateStoreTest, ASurroundModeTextKeepsOnlyItsFirstCharacters) {
         {"8 MiB keeps its first characters", std::string(8 << 20, 'M'), ascii},
         {"characters of four bytes count once", headphonesAtTheLimit + headphones + "X", headphonesAtTheLimit},
         {"a character across the limit is left out whole", ascii + headphones, ascii},
+        {"bytes that are no UTF-8 are cut by count", std::string(8 << 20, '\x80'), std::string(4 * limit, '\x80')},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(store.apply(valueFrame(paths().surroundMode, c.reported), paths()), MonitorEvent::surround) << c.name;
