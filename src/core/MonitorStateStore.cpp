@@ -1,5 +1,6 @@
 #include "core/MonitorStateStore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -10,7 +11,25 @@ namespace {
 
 std::optional<double> asLevel(const JSONValue& data) { return data.asDouble(); }
 std::optional<bool> asSwitch(const JSONValue& data) { return data.asBool(); }
-std::optional<std::string> asText(const JSONValue& data) { return data.stringValue(); }
+// Cut after `limit` code points, never inside one; the engine's texts are UTF-8. Whatever the bytes,
+// no more than four times `limit` of them are kept (as many as `limit` code points can take).
+std::string firstCodePoints(const std::string& text, std::size_t limit) {
+    const std::size_t bytes = std::min(text.size(), 4 * limit);
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < bytes; ++at) {
+        const bool continuation = (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+        if (!continuation && count++ == limit) return text.substr(0, at);
+    }
+    return text.substr(0, bytes);
+}
+
+// Every view of the mode (the HUD's chip, the meter window's header, the channel layout) gets it from
+// here, so this is the one place a text of any length is cut. Only the kept start is copied.
+std::optional<std::string> asModeText(const JSONValue& data) {
+    const std::string* text = data.stringPointer();
+    if (!text) return std::nullopt;
+    return firstCodePoints(*text, MonitorStateStore::surroundModeLimit);
+}
 
 // Truncated toward zero. A number that is not finite or does not fit a signed 64-bit integer is not
 // a monitor set the engine can mean: it reads as not reported rather than as some clamped set.
@@ -43,7 +62,7 @@ constexpr Rule rules[] = {
     {[](const MonitorPaths& p) -> const PropertyPath& { return p.altMonSelection; },
      [](MonitorSnapshot& s, const JSONValue& v) { s.altMonSelection = asSelection(v); }, MonitorEvent::altMon},
     {[](const MonitorPaths& p) -> const PropertyPath& { return p.surroundMode; },
-     [](MonitorSnapshot& s, const JSONValue& v) { s.surroundMode = asText(v); }, MonitorEvent::surround},
+     [](MonitorSnapshot& s, const JSONValue& v) { s.surroundMode = asModeText(v); }, MonitorEvent::surround},
     {[](const MonitorPaths& p) -> const PropertyPath& { return p.deviceOnline; },
      [](MonitorSnapshot& s, const JSONValue& v) { s.deviceOnline = asSwitch(v); }, MonitorEvent::deviceOnline},
     {[](const MonitorPaths&) -> const PropertyPath& { return MonitorPaths::talkbackOn(); },
@@ -68,6 +87,11 @@ std::optional<MonitorEvent> MonitorStateStore::apply(const MixerFrame& frame, co
         return event;
     }
     return std::nullopt;
+}
+
+void MonitorStateStore::forgetLevel() {
+    snapshot_.levelDB.reset();
+    snapshot_.levelTapered.reset();
 }
 
 }  // namespace quillmark

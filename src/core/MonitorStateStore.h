@@ -7,6 +7,7 @@
 #include "core/MonitorPaths.h"
 #include "core/MonitorSnapshot.h"
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 
@@ -17,6 +18,10 @@ namespace quillmark {
 class MonitorStateStore final {
 public:
     using Listener = std::function<void(const MonitorSnapshot&, const MonitorEvent&)>;
+
+    // A surround mode text keeps no more than its first this many characters (code points): more than
+    // any view shows, and little enough for every view to measure again and again.
+    static constexpr std::size_t surroundModeLimit = 256;
 
     MonitorStateStore() = default;
     MonitorStateStore(const MonitorStateStore&) = delete;
@@ -33,6 +38,10 @@ public:
     // talkback); otherwise nothing, and nothing changes. Every matching frame raises its event, changed
     // or not; a value that does not convert empties the field.
     std::optional<MonitorEvent> apply(const MixerFrame& frame, const MonitorPaths& monitorPaths);
+
+    // The level and its taper become not reported, as at start: the connection that reported them has
+    // ended, and the engine may come back at another level. No listener is told.
+    void forgetLevel();
 
 private:
     MonitorSnapshot snapshot_;

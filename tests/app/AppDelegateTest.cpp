@@ -620,7 +620,7 @@ TEST_F(AppDelegateTest, ReconnectToAnotherOutputMovesWritesAndSubscriptions) {
 
 const std::string kTalkbackOff = "set /TalkbackOn/value/ false";
 
-TEST_F(AppDelegateTest, TalkbackReleasedWhileOfflineEndsTheHoldAndWritesNothing) {
+TEST_F(AppDelegateTest, TalkbackReleasedWhileOfflineEndsTheHoldAndIsSwitchedOffOnceOnlineAgain) {
     start();
     ASSERT_TRUE(waitForReportedState());
     delegate_->handleHotkey(HotkeyAction::talkback, Phase::pressed);
@@ -633,12 +633,116 @@ TEST_F(AppDelegateTest, TalkbackReleasedWhileOfflineEndsTheHoldAndWritesNothing)
     delegate_->handleHotkey(HotkeyAction::talkback, Phase::released);
     EXPECT_FALSE(delegate_->hud().isPinned());
 
-    // Back online, a dim press is the marker: a talkback write would be on the wire before it.
+    // A dim press is the marker: a talkback write would be on the wire before it.
+    delegate_->handleHotkey(HotkeyAction::dim, Phase::pressed);
+    EXPECT_FALSE(hasRequest(kTalkbackOff)) << "written while the interface was offline";
+
     ASSERT_TRUE(sim_->control("online true"));
     ASSERT_TRUE(spinUntil([&] { return delegate_->state().snapshot().deviceOnline == true; }));
     delegate_->handleHotkey(HotkeyAction::dim, Phase::pressed);
     ASSERT_TRUE(spinUntil([&] { return hasRequest("set /devices/0/outputs/22/DimOn/value/ true"); }));
-    EXPECT_FALSE(hasRequest(kTalkbackOff)) << "written while the interface was offline";
+    EXPECT_TRUE(hasRequest(kTalkbackOff)) << "the hold's switch-off, once the interface was back";
+}
+
+TEST_F(AppDelegateTest, TalkbackHeldWhileTheEngineWentAwayIsSwitchedOffWhenItComesBack) {
+    start();
+    ASSERT_TRUE(waitForReportedState());
+    fireHotkey(HotkeyAction::talkback, GlobalShortcuts::Edge::down);
+    ASSERT_TRUE(spinUntil([&] { return hasRequest("set /TalkbackOn/value/ true"); }));
+    queue_.advance(1s);
+
+    const std::uint16_t port = stopSim();
+    ASSERT_TRUE(spinUntil([&] {
+        return delegate_->statusBar().connectionState.kind() != MixerEngineClient::ConnectionState::Kind::ready;
+    }));
+    fireHotkey(HotkeyAction::talkback, GlobalShortcuts::Edge::up);
+    EXPECT_FALSE(delegate_->hud().isPinned());
+
+    startSimOn(port, {});
+    EXPECT_TRUE(spinUntil([&] { return hasRequest(kTalkbackOff); })) << "a hold of 1 s is momentary";
+}
+
+// The preferences' recorder takes the keyboard while the talkback key is down, so that key's release
+// never comes: the suspension ends the hold, and the switch-off waits for the interface.
+TEST_F(AppDelegateTest, RecordingAHotkeyEndsATalkbackHoldAsItsReleaseWould) {
+    start();
+    ASSERT_TRUE(waitForReportedState());
+    fireHotkey(HotkeyAction::talkback, GlobalShortcuts::Edge::down);
+    ASSERT_TRUE(spinUntil([&] { return hasRequest("set /TalkbackOn/value/ true"); }));
+    queue_.advance(1s);
+    ASSERT_TRUE(sim_->control("online false"));
+    ASSERT_TRUE(spinUntil([&] { return delegate_->state().snapshot().deviceOnline == false; }));
+
+    delegate_->showPreferences();
+    HotkeyRecorderField& mute = delegate_->preferencesWindow()->view().recorder(HotkeyAction::mute);
+    const QPointF cell = mute.cellRect().center();
+    QMouseEvent press(QEvent::MouseButtonPress, cell, mute.mapToGlobal(cell), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&mute, &press);
+    ASSERT_TRUE(mute.isRecording());
+    EXPECT_FALSE(delegate_->hud().isPinned());
+
+    ASSERT_TRUE(sim_->control("online true"));
+    EXPECT_TRUE(spinUntil([&] { return hasRequest(kTalkbackOff); })) << "a hold of 1 s is momentary";
+}
+
+// An engine that has not reported its level: "down" from a level nobody knows must not be loud.
+TEST_F(AppDelegateTest, AStepSendsNothingUntilTheEngineReportsItsLevelOnThisConnection) {
+    start({.extraArgs = {"--withhold-levels"}});
+    ASSERT_TRUE(spinUntil([&] {
+        const auto& snapshot = delegate_->state().snapshot();
+        return snapshot.mute.has_value() && snapshot.deviceOnline.has_value();
+    }));
+    const std::string write = "set /devices/0/outputs/22/CRMonitorLevel/value/ ";
+    std::optional<QString> said;  // by the HUD at the step
+    const auto levelWrites = [&] {
+        // The mono switch is the marker: a level write would be on the wire before it.
+        sim_->clearRequests();
+        delegate_->handleHotkey(HotkeyAction::volumeDownCoarse, Phase::pressed);
+        said = delegate_->hud().view().message();
+        delegate_->handleHotkey(HotkeyAction::surround, Phase::pressed);
+        EXPECT_TRUE(spinUntil([&] { return hasRequest("set /devices/0/outputs/22/MixToMono/value/ false"); }));
+        std::vector<std::string> writes;
+        for (const auto& request : sim_->requests())
+            if (request.starts_with(write)) writes.push_back(request);
+        return writes;
+    };
+    EXPECT_EQ(levelWrites(), std::vector<std::string>{});
+    EXPECT_EQ(said, QStringLiteral("No Level Reported"));
+
+    delegate_->prefs().referenceLevels.set(
+        {{"Mix", -20.0}, {"Reference 2", std::nullopt}, {"Reference 3", std::nullopt}});
+    delegate_->recallReference(0);
+    EXPECT_TRUE(spinUntil([&] { return hasRequest(write + "-20.00"); })) << "an absolute level needs none";
+
+    // Known, then the engine comes back at -45 dB without saying so.
+    ASSERT_TRUE(sim_->control("levels on"));
+    setEngineLevel(-20);
+    restartSim({.extraArgs = {"--withhold-levels"}});
+    ASSERT_TRUE(sim_->control("set /devices/0/outputs/22/CRMonitorLevel -45"));
+    ASSERT_TRUE(spinUntil([&] { return subscriptions().size() >= 10; }));
+    EXPECT_FALSE(delegate_->state().snapshot().levelDB) << "the level from before the drop";
+    EXPECT_EQ(levelWrites(), std::vector<std::string>{}) << "a step from the forgotten -20 dB";
+    EXPECT_EQ(said, QStringLiteral("No Level Reported"));
+
+    ASSERT_TRUE(sim_->control("levels on"));
+    setEngineLevel(-45);
+    EXPECT_EQ(levelWrites(), std::vector<std::string>{write + "-48.00"});
+    EXPECT_EQ(said, std::nullopt);
+}
+
+// Every view of the mode measures its text: the meter window's header, shown, gets only its start.
+TEST_F(AppDelegateTest, ALongSurroundModeReachesTheShownMeterHeaderCut) {
+    start();
+    ASSERT_TRUE(waitForReportedState());
+    delegate_->meterWindow().show();
+    const std::string mode(64 * 1024, 'M');
+    ASSERT_TRUE(sim_->control("surround " + mode));
+    ASSERT_TRUE(spinUntil([&] { return delegate_->state().snapshot().surroundMode != "STEREO"; }));
+    const QString header = delegate_->meterWindow().view().surroundModeText();
+    EXPECT_EQ(header.size(), static_cast<qsizetype>(MonitorStateStore::surroundModeLimit));
+    EXPECT_TRUE(header.startsWith(QStringLiteral("MMMM")));
+    EXPECT_EQ(delegate_->meterStore().channels().size(), 2u) << "laid out as stereo";
 }
 
 TEST_F(AppDelegateTest, ReapplyingTheBindingsEndsATalkbackHoldAsItsReleaseWould) {

@@ -117,6 +117,46 @@ TEST_F(MonitorStateStoreTest, FramesThatAreNoMonitorValueChangeNothing) {
     EXPECT_TRUE(seen.empty());
 }
 
+// Every view of the mode measures it again and again: whatever the engine reports, the snapshot holds
+// only its start, cut between characters.
+TEST_F(MonitorStateStoreTest, ASurroundModeTextKeepsOnlyItsFirstCharacters) {
+    const std::size_t limit = MonitorStateStore::surroundModeLimit;
+    const std::string ascii(limit, 'M');
+    const std::string headphones = "\xF0\x9F\x8E\xA7";  // four bytes, one character
+    std::string headphonesAtTheLimit;
+    for (std::size_t i = 0; i < limit; ++i) headphonesAtTheLimit += headphones;
+    const struct {
+        const char* name;
+        std::string reported;
+        std::string kept;
+    } cases[]{
+        {"a short mode stays whole", "7.1.4", "7.1.4"},
+        {"exactly the limit stays whole", ascii, ascii},
+        {"8 MiB keeps its first characters", std::string(8 << 20, 'M'), ascii},
+        {"characters of four bytes count once", headphonesAtTheLimit + headphones + "X", headphonesAtTheLimit},
+        {"a character across the limit is left out whole", ascii + headphones, ascii},
+        {"bytes that are no UTF-8 are cut by count", std::string(8 << 20, '\x80'), std::string(4 * limit, '\x80')},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(store.apply(valueFrame(paths().surroundMode, c.reported), paths()), MonitorEvent::surround) << c.name;
+        EXPECT_EQ(store.snapshot().surroundMode, c.kept) << c.name;
+        EXPECT_EQ(seen.back().snapshot.surroundMode, c.kept) << c.name << ": what the listeners see";
+    }
+}
+
+TEST_F(MonitorStateStoreTest, ForgettingTheLevelEmptiesOnlyTheLevelAndItsTaperAndTellsNoOne) {
+    store.apply(valueFrame(paths().levelDB, -20.0), paths());
+    store.apply(valueFrame(paths().levelTapered, 0.8), paths());
+    store.apply(valueFrame(paths().mute, true), paths());
+    seen.clear();
+    MonitorSnapshot expected = store.snapshot();
+    expected.levelDB.reset();
+    expected.levelTapered.reset();
+    store.forgetLevel();
+    EXPECT_EQ(store.snapshot(), expected);
+    EXPECT_TRUE(seen.empty());
+}
+
 TEST_F(MonitorStateStoreTest, TheCatalogueInUseDecidesAndTalkbackMatchesAnyCatalogue) {
     const MonitorPaths other = MonitorPaths::forDevice("2", "8");
     EXPECT_EQ(store.apply(valueFrame(paths().mute, true), other), std::nullopt);

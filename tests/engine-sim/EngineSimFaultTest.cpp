@@ -99,6 +99,30 @@ TEST_F(EngineSimFaults, DeviceOnlineAndSurroundModeChangesReachSubscribers) {
     EXPECT_FALSE(sim.control("warp 9"));
 }
 
+// An engine that has not reported its level yet: the level's subscribers hear nothing of it, at the
+// subscription or after a change, while everything else is reported as before.
+TEST_F(EngineSimFaults, WithheldLevelsReachNoSubscriberUntilReportedAgain) {
+    const std::string level = "/devices/0/outputs/22/CRMonitorLevel";
+    ASSERT_TRUE(sim.control("levels off"));
+    client.send("subscribe " + level);
+    client.send("subscribe " + level + "Tapered");
+    client.send("subscribe /devices/0/outputs/22/Mute");
+    ASSERT_TRUE(sim.control("set " + level + " -20"));
+    const auto first = client.nextFrame();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->path, "/devices/0/outputs/22/Mute/value") << "a level was reported";
+    client.send("get " + level + "/value");
+    EXPECT_EQ(client.nextFrame()->data, -20) << "gets still answer";
+
+    ASSERT_TRUE(sim.control("levels on"));
+    ASSERT_TRUE(sim.control("set " + level + " -30"));
+    const auto reported = client.nextFrame();
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(reported->path, level + "/value");
+    EXPECT_EQ(reported->data, -30);
+    EXPECT_FALSE(sim.control("levels maybe"));
+}
+
 TEST_F(EngineSimFaults, MalformedAndOversizedMessagesArriveAsAsked) {
     ASSERT_TRUE(sim.control("malformed"));
     const auto malformed = client.nextMessage();
@@ -138,23 +162,28 @@ TEST(EngineSimCommandLine, HelpDocumentsEveryOptionAndControlLine) {
         text.append(chunk.data(), count);
     for (const char* word :
          {"--port", "--tree", "--meter-rate", "--log-requests", "--surround", "--offline", "--no-gets",
-          "--refuse-unknown", "--refuse-for", "--help", "drop", "refuse SECONDS", "online true|false", "surround MODE",
-          "gets off|on", "unknown refuse|ignore", "malformed", "oversized", "set PATH VALUE"})
+          "--refuse-unknown", "--withhold-levels", "--refuse-for", "--help", "drop", "refuse SECONDS", "online true|false", "surround MODE",
+          "gets off|on", "levels off|on", "unknown refuse|ignore", "malformed", "oversized", "set PATH VALUE"})
         EXPECT_NE(text.find(word), std::string::npos) << word;
 }
 
 TEST(EngineSimCommandLine, StartStateOptions) {
-    EngineSimProcess sim(EngineSimProcess::Options{.extraArgs = {"--offline", "--surround", "5.1", "--no-gets"}});
+    EngineSimProcess sim(
+        EngineSimProcess::Options{.extraArgs = {"--offline", "--surround", "5.1", "--no-gets", "--withhold-levels"}});
     ASSERT_TRUE(sim.isRunning());
     SimClient client(sim.port());
     client.send("get /devices/0/DeviceOnline/value");
     client.send("subscribe /devices/0/DeviceOnline");
+    client.send("subscribe /devices/0/outputs/22/CRMonitorLevel");
     client.send("subscribe /devices/0/SurroundMonitorMode");
     const auto first = client.nextFrame();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->path, "/devices/0/DeviceOnline/value") << "the get is not answered";
     EXPECT_EQ(first->data, false);
-    EXPECT_EQ(client.frameOn("/devices/0/SurroundMonitorMode/value")->data, "5.1");
+    const auto second = client.nextFrame();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->path, "/devices/0/SurroundMonitorMode/value") << "the level is withheld";
+    EXPECT_EQ(second->data, "5.1");
 }
 
 TEST(EngineSimCommandLine, RefuseUnknownStartsRefusing) {

@@ -76,6 +76,13 @@ void EngineServer::setAnsweringGets(bool answer) { settings_.answerGets = answer
 
 void EngineServer::setRefusingUnknownPaths(bool refuse) { settings_.refuseUnknownPaths = refuse; }
 
+void EngineServer::setWithholdingLevels(bool withhold) { settings_.withholdLevels = withhold; }
+
+bool EngineServer::isWithheld(const std::string& propertyPath) const {
+    return settings_.withholdLevels &&
+           (propertyPath.ends_with("/CRMonitorLevel") || propertyPath.ends_with("/CRMonitorLevelTapered"));
+}
+
 void EngineServer::sendToAll(const std::string& bytes) {
     for (auto& [id, session] : std::map(sessions_)) session->send(bytes);
 }
@@ -154,7 +161,7 @@ void EngineServer::handleSubscribe(Session& session, const Request& request, con
         return;
     }
     session.subscribe(*property);
-    session.send(frame(*property + "/value", tree_.valueOf(*property)));
+    if (!isWithheld(*property)) session.send(frame(*property + "/value", tree_.valueOf(*property)));
 }
 
 void EngineServer::handleSet(Session&, const Request& request, const std::string& text) {
@@ -177,6 +184,7 @@ void EngineServer::handleSet(Session&, const Request& request, const std::string
 
 void EngineServer::report(const std::vector<PropertyTree::Change>& changes) {
     for (const auto& change : changes) {
+        if (isWithheld(change.propertyPath)) continue;
         const std::string bytes = frame(change.propertyPath + "/value", change.value);
         for (auto& [id, session] : std::map(sessions_))
             if (session->isSubscribed(change.propertyPath)) session->send(bytes);

@@ -28,6 +28,7 @@ public:
         double meterRate = 30.0;  // value frames per second per subscribed meter
         bool answerGets = true;
         bool refuseUnknownPaths = false;  // refuse gets and subscriptions of unknown paths, not ignore them
+        bool withholdLevels = false;      // report no CRMonitorLevel or CRMonitorLevelTapered value
     };
 
     EngineServer(asio::io_context& io, PropertyTree tree, SimOutput& output, Settings settings);
@@ -42,6 +43,9 @@ public:
     void refuseFor(std::chrono::milliseconds duration);
     void setAnsweringGets(bool answer);
     void setRefusingUnknownPaths(bool refuse);
+    // While withheld, the monitor level and its taper are never reported, neither at a subscription nor
+    // after a change; gets still answer them.
+    void setWithholdingLevels(bool withhold);
     void sendToAll(const std::string& bytes);
     // Sets a property as a client's set would (and reports it); false when path or value does not fit.
     bool setProperty(const std::string& path, const std::string& text);
@@ -66,6 +70,7 @@ private:
     void handleSubscribe(Session& session, const Request& request, const std::string& text);
     void handleSet(Session& session, const Request& request, const std::string& text);
     void report(const std::vector<PropertyTree::Change>& changes);
+    bool isWithheld(const std::string& propertyPath) const;
     void ignore(const std::string& reason, const std::string& text);
     void unknownPath(Session& session, const Request& request, const std::string& text);
 

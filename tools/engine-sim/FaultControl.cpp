@@ -40,6 +40,8 @@ std::string FaultControl::usage() {
   online true|false    set DeviceOnline of every device and report it
   surround MODE        set SurroundMonitorMode of every device (STEREO, 5.1, 7.1.4, ...) and report it
   gets off|on          stop answering gets / answer them again
+  levels off|on        stop reporting CRMonitorLevel and CRMonitorLevelTapered values (at subscriptions
+                       and after changes; gets still answer them) / report them again from the next change
   unknown refuse|ignore
                        refuse gets and subscriptions of unknown paths / ignore them again (a refusal
                        is {"path": PATH, "error": true, "data": "unknown path"})
@@ -74,6 +76,8 @@ std::optional<std::string> FaultControl::run(const std::string& line) {
         server_.setOnEveryDevice("SurroundMonitorMode", argument);
     } else if (command == "gets" && (argument == "on" || argument == "off") && extra.empty()) {
         server_.setAnsweringGets(argument == "on");
+    } else if (command == "levels" && (argument == "on" || argument == "off") && extra.empty()) {
+        server_.setWithholdingLevels(argument == "off");
     } else if (command == "unknown" && (argument == "refuse" || argument == "ignore") && extra.empty()) {
         server_.setRefusingUnknownPaths(argument == "refuse");
     } else if (command == "malformed" && argument.empty()) {

@@ -42,6 +42,7 @@ Options:
   --no-gets            start without answering gets (the "gets on" control line resumes)
   --refuse-unknown     start refusing gets and subscriptions of unknown paths (the "unknown ignore"
                        control line stops it)
+  --withhold-levels    start without reporting the monitor level (the "levels on" control line resumes)
   --refuse-for SECONDS refuse connections for SECONDS after start
   --help               print this text
 
@@ -106,6 +107,8 @@ std::optional<SimOptions> SimOptions::parse(const std::vector<std::string>& argu
             options.answerGets = false;
         } else if (name == "--refuse-unknown") {
             options.refuseUnknownPaths = true;
+        } else if (name == "--withhold-levels") {
+            options.withholdLevels = true;
         } else if (name == "--refuse-for") {
             const auto seconds = parseDouble(value);
             if (!seconds || *seconds <= 0 || *seconds > 3600) {

@@ -17,6 +17,7 @@ struct SimOptions {
     bool offline = false;
     bool answerGets = true;
     bool refuseUnknownPaths = false;
+    bool withholdLevels = false;
     std::optional<double> refuseForSeconds;
     bool help = false;
 

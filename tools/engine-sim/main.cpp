@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
                         {.port = options->port,
                          .meterRate = options->meterRate,
                          .answerGets = options->answerGets,
-                         .refuseUnknownPaths = options->refuseUnknownPaths});
+                         .refuseUnknownPaths = options->refuseUnknownPaths,
+                         .withholdLevels = options->withholdLevels});
     try {
         output.line("listening on 127.0.0.1:" + std::to_string(server.listen()));
     } catch (const asio::system_error& failure) {

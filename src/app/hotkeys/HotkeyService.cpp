@@ -65,6 +65,10 @@ void HotkeyService::unregisterAll() {
 
 void HotkeyService::suspend() {
     if (suspended_) return;
+    // The keys down now are let go unseen: their strokes end here, as their releases would end them.
+    std::vector<HotkeyAction> down;
+    for (const Registration& registration : registrations_)
+        if (heldIDs_.contains(registration.hotKeyID)) down.push_back(registration.action);
     for (const Registration& registration : registrations_) {
         shortcuts_->unregisterShortcut(registration.hotKeyID);
         heldBack_.emplace_back(registration.action, registration.binding);
@@ -78,6 +82,10 @@ void HotkeyService::suspend() {
     refused_.clear();
     heldIDs_.clear();
     suspended_ = true;
+    for (const HotkeyAction action : down) {
+        // A copy, as in dispatch.
+        if (Handler current = handler) current(action, HotkeyPhase::released);
+    }
 }
 
 void HotkeyService::resume() {

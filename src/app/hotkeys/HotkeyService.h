@@ -52,7 +52,8 @@ public:
     std::size_t retryRefused();
 
     // Lets every bound combination reach the focused window (the shortcut recorder) until resume():
-    // the hotkeys are unregistered, and those registered meanwhile are only noted. Nothing fires.
+    // the hotkeys are unregistered, and those registered meanwhile are only noted. Nothing fires, but
+    // each key down now is reported `released` at once, since its own release will never be seen.
     void suspend();
     // Registers again, in their order, the bindings noted since suspend(). Nothing when not suspended.
     void resume();

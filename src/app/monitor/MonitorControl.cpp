@@ -40,9 +40,12 @@ std::string MonitorControl::formatLevel(double levelDB) {
     return std::string(buffer, result.ptr);
 }
 
-void MonitorControl::adjustLevel(double byDB) {
-    const double base = pendingLevelDB_ ? *pendingLevelDB_ : store_.snapshot().levelDB.value_or(0.0);
-    writeLevel(clamp(base + byDB));
+bool MonitorControl::adjustLevel(double byDB) {
+    // Counting from 0 dB would make "down" a jump to near full level.
+    const std::optional<double> base = pendingLevelDB_ ? pendingLevelDB_ : store_.snapshot().levelDB;
+    if (!base) return false;
+    writeLevel(clamp(*base + byDB));
+    return true;
 }
 
 void MonitorControl::setLevel(double toDB) { writeLevel(clamp(toDB)); }

@@ -36,8 +36,9 @@ public:
     // pending level.
     void setConnectionReady(bool ready);
 
-    // Adds `byDB` to the pending level, else to the reported level, else to 0 dB, clamps, and writes it.
-    void adjustLevel(double byDB);
+    // Adds `byDB` to the pending level, else to the reported level, clamps, and writes it. With neither
+    // there is nothing to step from: writes nothing and returns false.
+    bool adjustLevel(double byDB);
     // Clamps `toDB` and writes it.
     void setLevel(double toDB);
     // Writes the root talkback switch.

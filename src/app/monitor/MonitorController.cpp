@@ -20,7 +20,11 @@ MonitorController::MonitorController(MixerEngineClient& client, MonitorStateStor
 
 void MonitorController::setConnectionState(const MixerEngineClient::ConnectionState& state) {
     connection_ = state;
-    control_.setConnectionReady(state.kind() == MixerEngineClient::ConnectionState::Kind::ready);
+    const bool ready = state.kind() == MixerEngineClient::ConnectionState::Kind::ready;
+    control_.setConnectionReady(ready);
+    // The engine may come back at another level; a step must not count from the old one.
+    if (!ready) state_.forgetLevel();
+    payTalkbackOff();
 }
 
 // MARK: frames
@@ -38,6 +42,7 @@ void MonitorController::handleMonitorEvent(const MonitorEvent& event) {
     const MonitorSnapshot& snapshot = state_.snapshot();
     if (event.kind() == MonitorEvent::deviceOnline) {
         display_.showInterfaceOnline(snapshot.deviceOnline);
+        payTalkbackOff();
         return;
     }
     if (snapshot.deviceOnline == false) {
@@ -72,10 +77,10 @@ void MonitorController::handleHotkey(HotkeyAction action, HotkeyPhase phase) {
     case HotkeyAction::surround: control_.sendFoldDown(false, false); break;
     case HotkeyAction::stereo: control_.sendFoldDown(true, false); break;
     case HotkeyAction::mono: control_.sendFoldDown(true, true); break;
-    case HotkeyAction::volumeUpFine: control_.adjustLevel(settings_.volumeStepFineDB()); break;
-    case HotkeyAction::volumeUpCoarse: control_.adjustLevel(settings_.volumeStepCoarseDB()); break;
-    case HotkeyAction::volumeDownFine: control_.adjustLevel(-settings_.volumeStepFineDB()); break;
-    case HotkeyAction::volumeDownCoarse: control_.adjustLevel(-settings_.volumeStepCoarseDB()); break;
+    case HotkeyAction::volumeUpFine: stepLevel(settings_.volumeStepFineDB()); break;
+    case HotkeyAction::volumeUpCoarse: stepLevel(settings_.volumeStepCoarseDB()); break;
+    case HotkeyAction::volumeDownFine: stepLevel(-settings_.volumeStepFineDB()); break;
+    case HotkeyAction::volumeDownCoarse: stepLevel(-settings_.volumeStepCoarseDB()); break;
     case HotkeyAction::recallReference1: recallReference(0); break;
     case HotkeyAction::recallReference2: recallReference(1); break;
     case HotkeyAction::recallReference3: recallReference(2); break;
@@ -85,6 +90,8 @@ void MonitorController::handleHotkey(HotkeyAction action, HotkeyPhase phase) {
 
 void MonitorController::handleTalkbackHotkey(HotkeyPhase phase) {
     if (phase == HotkeyPhase::pressed) {
+        // This press decides talkback anew, so an older hold's switch-off is no longer owed.
+        talkbackOffOwed_ = false;
         const bool switchOn = talkback_.press(queue_.now(), state_.snapshot().talkback == true);
         display_.setHeld(true);
         if (switchOn) control_.setTalkback(true);
@@ -100,7 +107,20 @@ void MonitorController::cancelTalkbackHold() {
 void MonitorController::endTalkbackHold() {
     const bool switchOff = talkback_.release(queue_.now());
     display_.setHeld(false);
-    if (switchOff && mayWrite()) control_.setTalkback(false);
+    if (!switchOff) return;
+    // Left on, the talkback microphone would stay live until somebody noticed.
+    talkbackOffOwed_ = true;
+    payTalkbackOff();
+}
+
+void MonitorController::payTalkbackOff() {
+    if (!talkbackOffOwed_ || !mayWrite()) return;
+    talkbackOffOwed_ = false;
+    control_.setTalkback(false);
+}
+
+void MonitorController::stepLevel(double byDB) {
+    if (!control_.adjustLevel(byDB)) display_.showMessage(noLevelMessage, settings_.hudAppearance());
 }
 
 // MARK: reference recall

@@ -26,18 +26,22 @@ struct MixerFrame;
 // What a frame, a hotkey, a talkback stroke and a reference recall do: the monitor's behaviour between
 // the engine's reports, the user's keys and what the display shows. It writes through its MonitorControl,
 // latches talkback by the key's stroke and shows a recalled level until the engine reports it. While the
-// connection is not ready, or the interface is reported offline, a press only says so on the HUD. Main
-// thread only; every reference must outlive the controller.
+// connection is not ready, or the interface is reported offline, a press only says so on the HUD; a
+// talkback hold that ends meanwhile owes the engine its switch-off, written once it can be. A level step
+// needs a level the engine reported on this connection. Main thread only; every reference must outlive
+// the controller.
 class MonitorController {
 public:
     static constexpr char offlineMessage[] = "No Interface Detected";
+    static constexpr char noLevelMessage[] = "No Level Reported";
 
     MonitorController(MixerEngineClient& client, MonitorStateStore& state, MeterStore& meters, MonitorPaths paths,
                       MainQueue& queue, MonitorSettings settings, MonitorDisplay& display);
     MonitorController(const MonitorController&) = delete;
     MonitorController& operator=(const MonitorController&) = delete;
 
-    // Every connection state as the main thread hears of it; not ready (idle) until told. Also tells the control.
+    // Every connection state as the main thread hears of it; not ready (idle) until told. Also tells the
+    // control. Leaving ready forgets the reported level; at ready an owed talkback switch-off is written.
     void setConnectionState(const MixerEngineClient::ConnectionState& state);
 
     // A frame from the engine: a monitor value into the state and onto the display, anything else to the meters.
@@ -61,10 +65,16 @@ public:
 
     MonitorControl& control() { return control_; }
     const PendingRecall& pendingRecall() const { return recall_; }
+    // A hold ended while nothing could be written: talkback is to be switched off once it can be.
+    bool owesTalkbackOff() const { return talkbackOffOwed_; }
 
 private:
-    // Unpins the HUD and, if it may write, writes the switch the latch asks for.
+    // Unpins the HUD and writes the switch-off the latch asks for, or owes it while nothing can be written.
     void endTalkbackHold();
+    // Writes the owed switch-off once writing is possible.
+    void payTalkbackOff();
+    // A level step, or the HUD says there is no level to step from.
+    void stepLevel(double byDB);
     // Connected and the interface not reported offline: a press may act.
     bool mayWrite() const;
     // Why a press does nothing now: the connection state's words, else the interface offline.
@@ -82,6 +92,7 @@ private:
     PendingRecall recall_;
     TalkbackLatch talkback_;
     MixerEngineClient::ConnectionState connection_;
+    bool talkbackOffOwed_ = false;
 };
 
 }  // namespace quillmark

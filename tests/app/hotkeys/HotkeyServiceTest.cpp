@@ -185,6 +185,27 @@ TEST_F(HotkeyServiceTest, SuspendedNothingIsRegisteredNorFiresAndResumeRegisters
     EXPECT_EQ(shortcuts.live.size(), 2u);
 }
 
+// The recorder takes the keyboard while a key is down: its release goes to the recorder, so the stroke
+// ends at the suspension, once, and only for the keys that were down.
+TEST_F(HotkeyServiceTest, SuspendingEndsTheStrokesOfTheKeysDownAsTheirReleasesWould) {
+    makeService();
+    apply({{HotkeyAction::talkback, optionF12}, {HotkeyAction::mute, optionF11}});
+    const auto idOf = [&](HotkeyAction action) {
+        for (const auto& registration : service->registrations())
+            if (registration.action == action) return registration.hotKeyID;
+        return std::uint32_t{0};
+    };
+    const std::uint32_t talkback = idOf(HotkeyAction::talkback);
+    fire(talkback, Edge::down);
+    service->suspend();
+    service->suspend();
+    fire(talkback, Edge::up);  // the real release, unregistered by now
+    service->resume();
+    fire(idOf(HotkeyAction::talkback), Edge::up);  // the new id never went down
+    EXPECT_THAT(received, ElementsAre(Received{HotkeyAction::talkback, HotkeyPhase::pressed},
+                                      Received{HotkeyAction::talkback, HotkeyPhase::released}));
+}
+
 TEST_F(HotkeyServiceTest, ResumeWithoutChangesRegistersTheSameBindingsAndThoseRefusedBefore) {
     makeService();
     shortcuts.refusedKeys[103] = RegistrationStatus::refusedByServer(10);

@@ -91,17 +91,19 @@ TEST_F(MonitorControlTest, StepsAddUpFromThePendingLevelBeforeTheEngineReports) 
     EXPECT_EQ(control->pendingLevelDB(), -18.0);
 }
 
-TEST_F(MonitorControlTest, BaseIsZeroWithoutReportAndLevelsAreClamped) {
+TEST_F(MonitorControlTest, AStepWithoutALevelWritesNothingAndLevelsAreClamped) {
     connect();
-    control->adjustLevel(-1);  // nothing reported, nothing pending: from 0 dB
-    control->setLevel(-1.5);
-    control->adjustLevel(3);
+    // Nothing reported, nothing pending: from 0 dB "down" would be near full level.
+    EXPECT_FALSE(control->adjustLevel(-1));
+    EXPECT_FALSE(control->pendingLevelDB());
+    control->setLevel(-1.5);  // an absolute level needs none
+    EXPECT_TRUE(control->adjustLevel(3));
     control->setLevel(-120);
     control->setLevel(5);
     control->setLevel(std::nan(""));
-    control->adjustLevel(-200);
-    EXPECT_EQ(sets(7), (std::vector<std::string>{level("-1.00"), level("-1.50"), level("0.00"), level("-96.00"),
-                                                 level("0.00"), level("-96.00"), level("-96.00")}));
+    EXPECT_TRUE(control->adjustLevel(-200));
+    EXPECT_EQ(sets(6), (std::vector<std::string>{level("-1.50"), level("0.00"), level("-96.00"), level("0.00"),
+                                                 level("-96.00"), level("-96.00")}));
 }
 
 TEST_F(MonitorControlTest, OnlyAReportWithinTheToleranceClearsThePendingLevel) {

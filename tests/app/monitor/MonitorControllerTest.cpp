@@ -296,7 +296,8 @@ TEST_P(MonitorAway, APressOnlyShowsTheConnectionStateAndATalkbackReleaseStillEnd
 
     controller->setConnectionState(State::ready());
     controller->handleHotkey(HotkeyAction::dim, HotkeyPhase::pressed);
-    EXPECT_EQ(sent(), Lines{set(kPaths.dim, "true")}) << "ready again";
+    EXPECT_EQ(sent(), (Lines{kTalkbackOff, set(kPaths.dim, "true")}))
+        << "ready again: the hold's switch-off first, as soon as it can be written";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -305,6 +306,112 @@ INSTANTIATE_TEST_SUITE_P(
                       AwayCase{"Waiting", State::waiting("Connection refused"), "Waiting for UA Console…"},
                       AwayCase{"Failed", State::failed("Connection reset by peer"),
                                "Disconnected — Connection reset by peer"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// MARK: talkback owed
+
+enum class Block { interfaceOffline, engineAway };
+
+struct OwedCase {
+    const char* name;
+    Block block;
+    bool endedByRelease;  // else its release became impossible (the hotkeys were registered again)
+    std::chrono::milliseconds held;
+    Lines sentOnceWritable;
+};
+
+class MonitorTalkbackOwed : public MonitorControllerTest, public ::testing::WithParamInterface<OwedCase> {
+protected:
+    void setBlocked(Block block, bool blocked) {
+        if (block == Block::interfaceOffline) report(kPaths.deviceOnline, !blocked);
+        else controller->setConnectionState(blocked ? State::waiting("Connection refused") : State::ready());
+    }
+};
+
+// A hold that ends while nothing can be written leaves the microphone live: its switch-off is written
+// once writing is possible again, and only once.
+TEST_P(MonitorTalkbackOwed, AHoldEndedWhileNothingCanBeWrittenIsSwitchedOffOnceItCanBe) {
+    const OwedCase& row = GetParam();
+    connect();
+    reportOnline(-30);
+    controller->handleHotkey(HotkeyAction::talkback, HotkeyPhase::pressed);
+    ASSERT_EQ(sent(), Lines{kTalkbackOn});
+
+    setBlocked(row.block, true);
+    queue.advance(row.held);
+    if (row.endedByRelease) controller->handleHotkey(HotkeyAction::talkback, HotkeyPhase::released);
+    else controller->cancelTalkbackHold();
+    controller->handleHotkey(HotkeyAction::talkback, HotkeyPhase::pressed);  // only says why
+    EXPECT_EQ(sent(), Lines{}) << "written while blocked";
+    EXPECT_EQ(controller->owesTalkbackOff(), !row.sentOnceWritable.empty());
+
+    setBlocked(row.block, false);
+    EXPECT_EQ(sent(), row.sentOnceWritable);
+    EXPECT_FALSE(controller->owesTalkbackOff());
+    setBlocked(row.block, true);
+    setBlocked(row.block, false);
+    EXPECT_EQ(sent(), Lines{}) << "paid once";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, MonitorTalkbackOwed,
+    ::testing::Values(OwedCase{"ReleasedWhileOffline", Block::interfaceOffline, true, 1s, {kTalkbackOff}},
+                      OwedCase{"ReleasedWhileAway", Block::engineAway, true, 1s, {kTalkbackOff}},
+                      OwedCase{"CancelledWhileOffline", Block::interfaceOffline, false, 1s, {kTalkbackOff}},
+                      OwedCase{"CancelledWhileAway", Block::engineAway, false, 1s, {kTalkbackOff}},
+                      OwedCase{"ATapThatLatchesOwesNothing", Block::engineAway, true, 200ms, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// MARK: level steps without a level
+
+struct UnknownLevelCase {
+    const char* name;
+    std::optional<double> reportedBeforeDrop;  // then the connection drops and comes back
+    std::optional<double> reportedNow;
+    bool recalledFirst;  // reference "Mix", -20 dB
+    Lines sent;          // by a coarse step down
+    Lines shown;
+};
+
+class MonitorUnknownLevel : public MonitorControllerTest, public ::testing::WithParamInterface<UnknownLevelCase> {};
+
+TEST_P(MonitorUnknownLevel, AStepNeedsALevelReportedOnThisConnection) {
+    const UnknownLevelCase& row = GetParam();
+    connect();
+    report(kPaths.deviceOnline, true);
+    report(kPaths.mute, false);
+    if (row.reportedBeforeDrop) {
+        report(kPaths.levelDB, *row.reportedBeforeDrop);
+        report(kPaths.levelTapered, (*row.reportedBeforeDrop + 96) / 96);
+        controller->setConnectionState(State::failed("Connection reset by peer"));
+        controller->setConnectionState(State::connecting());
+        controller->setConnectionState(State::ready());
+        EXPECT_FALSE(store.snapshot().levelDB) << "the level of the last connection";
+        EXPECT_FALSE(store.snapshot().levelTapered);
+    }
+    if (row.reportedNow) report(kPaths.levelDB, *row.reportedNow);
+    if (row.recalledFirst) {
+        controller->recallReference(0);
+        ASSERT_EQ(sent(), Lines{set(kPaths.levelDB, "-20.00")});
+    }
+    display.take();
+    controller->handleHotkey(HotkeyAction::volumeDownCoarse, HotkeyPhase::pressed);
+    EXPECT_EQ(sent(), row.sent);
+    EXPECT_EQ(display.take(), row.shown);
+    EXPECT_EQ(display.shownAppearance, HUDAppearance::dark);
+}
+
+const std::string kNoLevel = "message No Level Reported";
+
+INSTANTIATE_TEST_SUITE_P(
+    States, MonitorUnknownLevel,
+    ::testing::Values(
+        UnknownLevelCase{"NothingReportedYet", std::nullopt, std::nullopt, false, {}, {kNoLevel}},
+        UnknownLevelCase{"ReportedOnlyBeforeTheDrop", -20.0, std::nullopt, false, {}, {kNoLevel}},
+        UnknownLevelCase{
+            "ReportedAgainAfterTheDrop", -20.0, -45.0, false, {set(kPaths.levelDB, "-48.00")}, {}},
+        UnknownLevelCase{"ARecallGivesTheLevelToStepFrom", std::nullopt, std::nullopt, true,
+                         {set(kPaths.levelDB, "-23.00")}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MonitorControllerTest, WithoutTheEngineTheConnectionStateOutranksAnOfflineInterface) {
