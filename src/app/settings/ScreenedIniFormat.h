@@ -3,6 +3,8 @@
 #include <QIODevice>
 #include <QSettings>
 
+#include <string>
+
 namespace quillmark {
 
 // The settings file's format for QSettings: Qt's own INI syntax, read through the screen. QSettings
@@ -16,8 +18,11 @@ public:
 
     // The keys and values of the file's text, screened; a log line names what was left out.
     static bool read(QIODevice& device, QSettings::SettingsMap& map);
+    // The same for the text of the file named `fileName`, already read.
+    static QSettings::SettingsMap read(const QByteArray& text, const std::string& fileName);
     // The file's text for `map`, as QSettings::IniFormat writes it.
     static bool write(QIODevice& device, const QSettings::SettingsMap& map);
+    static QByteArray text(const QSettings::SettingsMap& map);
 
     ScreenedIniFormat() = delete;
 };

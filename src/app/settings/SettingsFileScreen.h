@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/settings/SettingsFile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -32,10 +34,10 @@ public:
     static std::string describe(const std::vector<std::string>& keys);
 
     // The largest settings file read; a larger one is no settings file of ours.
-    static constexpr qint64 maxFileSize = 16 * 1024 * 1024;
+    static constexpr qint64 maxFileSize = SettingsFile::maxFileSize;
     // Why the file at `path` is not to be read at all, by the screen or by QSettings: it is no regular
     // file (a FIFO would block the start, /dev/zero never ends) or it is larger than maxFileSize. Nothing
-    // when it is a regular file of bounded size, or missing, or cannot be opened. Never blocks.
+    // when it is a regular file of bounded size, or missing. Never blocks.
     static std::optional<std::string> unusable(const QString& path);
 };
 
