@@ -95,7 +95,8 @@ TEST(CommandLine, AnEnginePortThatIsNoPortIsRefusedWhereverItComesFrom) {
     };
     for (const PortCase& c : cases) {
         const CommandLine line = CommandLine::parse(c.arguments, c.environment);
-        const std::string shown = ::testing::PrintToString(c.arguments) + " with " + (c.environment ? c.environment : "(unset)");
+        const std::string shown =
+            ::testing::PrintToString(c.arguments) + " with " + (c.environment ? c.environment : "(unset)");
         EXPECT_EQ(line.request(), c.request) << shown;
         EXPECT_EQ(line.enginePort(), c.port) << shown;
         if (c.request == Request::refused) {

@@ -31,8 +31,8 @@ public:
 // A window of ours shown on screen that keeps above all others (the meters), apart from `dialog`.
 QWidget* keptAboveWindow(const QWidget& dialog) {
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window == &dialog || window->windowType() != Qt::Window || !window->isVisible() ||
-            window->isMinimized() || !window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        if (window == &dialog || window->windowType() != Qt::Window || !window->isVisible() || window->isMinimized() ||
+            !window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
             continue;
         return window;
     }

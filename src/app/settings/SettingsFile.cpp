@@ -98,11 +98,12 @@ SettingsFile::Contents SettingsFile::read(const QString& path) {
 }
 
 std::optional<QString> SettingsFile::write(const QString& path, const QByteArray& bytes,
-                                          std::optional<QFileDevice::Permissions> permissions) {
+                                           std::optional<QFileDevice::Permissions> permissions) {
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath())) return QStringLiteral("its directory could not be made");
     // The settings are the user's own: QSaveFile would make a new file readable by all.
-    if (!permissions) permissions = info.exists() ? info.permissions() : QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!permissions)
+        permissions = info.exists() ? info.permissions() : QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     return writeWhole(path, bytes, *permissions);
 }
 

@@ -9,7 +9,6 @@
 #include <QLockFile>
 #include <QtEndian>
 
-
 #include <algorithm>
 #include <array>
 #include <cstdint>

@@ -180,10 +180,10 @@ public:
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
         window_ = xcb_generate_id(connection_);
         const std::uint32_t background = screen->black_pixel;
-        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, static_cast<std::int16_t>(frame.x()),
-                          static_cast<std::int16_t>(frame.y()), static_cast<std::uint16_t>(frame.width()),
-                          static_cast<std::uint16_t>(frame.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          screen->root_visual, XCB_CW_BACK_PIXEL, &background);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root,
+                          static_cast<std::int16_t>(frame.x()), static_cast<std::int16_t>(frame.y()),
+                          static_cast<std::uint16_t>(frame.width()), static_cast<std::uint16_t>(frame.height()), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, &background);
         const xcb_atom_t above = internAtom(connection_, "_NET_WM_STATE_ABOVE");
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, internAtom(connection_, "_NET_WM_STATE"),
                             XCB_ATOM_ATOM, 32, 1, &above);
@@ -222,8 +222,10 @@ TEST_F(WindowFunctionsX11Test, QuestionsAndNoticesOpenAboveTheMeterWindowAndStay
     };
     const Case cases[] = {
         {"a question", [] { ask(); }},
-        {"a notice", [] { NoticeDialog::run(QStringLiteral("Check for Updates"), QStringLiteral("No feed."),
-                                            HUDAppearance::dark); }},
+        {"a notice",
+         [] {
+             NoticeDialog::run(QStringLiteral("Check for Updates"), QStringLiteral("No feed."), HUDAppearance::dark);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -231,9 +233,8 @@ TEST_F(WindowFunctionsX11Test, QuestionsAndNoticesOpenAboveTheMeterWindowAndStay
         bool aboveAfterRaise = false;
         whenDialogOpens([&](DialogWindow& dialog) {
             const xcb_window_t meterWindow = idOf(meters.window());
-            aboveAtOpen = waitFor([&] {
-                return isManagedAndNormal(dialog) && isAbove(manager.connection(), idOf(dialog), meterWindow);
-            });
+            aboveAtOpen = waitFor(
+                [&] { return isManagedAndNormal(dialog) && isAbove(manager.connection(), idOf(dialog), meterWindow); });
             meters.window().raise();
             aboveAfterRaise = !waitFor([&] { return !isAbove(manager.connection(), idOf(dialog), meterWindow); },
                                        std::chrono::milliseconds(1500));
@@ -252,7 +253,8 @@ TEST_F(WindowFunctionsX11Test, AQuestionOpensAboveAnotherProgramsWindowThatKeeps
     ASSERT_TRUE(waitFor([&] { return manager.wmState(other.id()) == OpenboxWindowManager::normalState; }));
     bool above = false;
     whenDialogOpens([&](DialogWindow& dialog) {
-        above = waitFor([&] { return isManagedAndNormal(dialog) && isAbove(manager.connection(), idOf(dialog), other.id()); });
+        above = waitFor(
+            [&] { return isManagedAndNormal(dialog) && isAbove(manager.connection(), idOf(dialog), other.id()); });
         pressKey(dialog, Qt::Key_Escape);
     });
     ask();

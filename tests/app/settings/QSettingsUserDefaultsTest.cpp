@@ -250,14 +250,16 @@ ChildRun runWithDeadline(const std::function<bool()>& body) {
     }
     close(channel[1]);
     int status = 0;
-    const bool ended = testing::pollUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, std::chrono::seconds(20));
+    const bool ended =
+        testing::pollUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, std::chrono::seconds(20));
     if (!ended) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
     }
     ChildRun run;
     char buffer[512];
-    for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;) run.logged.append(buffer, static_cast<std::size_t>(got));
+    for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;)
+        run.logged.append(buffer, static_cast<std::size_t>(got));
     close(channel[0]);
     run.passed = ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
@@ -339,7 +341,8 @@ TEST_F(QSettingsUserDefaultsTest, AFileChangedUnderARunningStoreIsNeverOverwritt
             c.change(path);
             defaults.setString("Quillmark.meterWindowFrame.v1", "5 6 7 8");
             defaults.setNumber("Quillmark.volumeStepFineDB", 0.5);
-            return defaults.boolean("Quillmark.didFirstRunSetup.v1") && defaults.string("Quillmark.hudSize") == "small" &&
+            return defaults.boolean("Quillmark.didFirstRunSetup.v1") &&
+                   defaults.string("Quillmark.hudSize") == "small" &&
                    defaults.string("Quillmark.meterWindowFrame.v1") == "5 6 7 8" &&
                    defaults.number("Quillmark.volumeStepFineDB") == 0.5;
         });
