@@ -7,10 +7,10 @@
 
 namespace quillmark {
 
-// The settings file's format for QSettings: Qt's own INI syntax, read through the screen. QSettings
-// reads the file again whenever another program has changed it (at every sync), and each read drops the
-// values SettingsFileScreen would take out, so that a damaged typed value never reaches Qt's decoder,
-// whether or not the file could be rewritten. Everything else reads and writes as with QSettings::IniFormat.
+// The settings file's format: Qt's own INI syntax, read through the screen. Each read drops the values
+// SettingsFileScreen would take out, so that a damaged typed value never reaches Qt's decoder, whether
+// or not the file could be rewritten. Everything else reads and writes as with QSettings::IniFormat.
+// QSettingsUserDefaults reads and writes the file's text with it; format() offers the same to QSettings.
 class ScreenedIniFormat {
 public:
     // The format to open the settings file with; registered with QSettings at the first call.

@@ -131,7 +131,7 @@ void SettingsFileScreen::screenFile(const QString& path) {
     const auto first = contentsOf(path);
     if (!first || screen(*first).droppedKeys.empty()) return;
 
-    // QSettings writes the file holding this lock: a copy of the program writing now finishes first,
+    // The settings are written holding this lock: a copy of the program writing now finishes first,
     // and what it wrote is what gets screened.
     QLockFile lock(path + QStringLiteral(".lock"));
     const bool locked = lock.lock();
