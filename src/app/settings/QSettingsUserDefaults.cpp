@@ -70,6 +70,10 @@ QSettingsUserDefaults::QSettingsUserDefaults(const QString& filePath) : path_(fi
     saved_ = contents.stamp;
 }
 
+QSettingsUserDefaults::~QSettingsUserDefaults() {
+    if (!unsaved_.empty()) save();
+}
+
 QString QSettingsUserDefaults::fileName() const { return path_; }
 
 QVariant QSettingsUserDefaults::read(const std::string& key) const { return values_.value(keyOf(key)); }

@@ -27,6 +27,10 @@ public:
     // This process's settings file.
     QSettingsUserDefaults();
     explicit QSettingsUserDefaults(const QString& filePath);
+    // Saves what a held lock kept out of the file.
+    ~QSettingsUserDefaults() override;
+    QSettingsUserDefaults(const QSettingsUserDefaults&) = delete;
+    QSettingsUserDefaults& operator=(const QSettingsUserDefaults&) = delete;
 
     // The settings file in the settings location `settingsLocation` (e.g. ~/.config).
     static QString filePathIn(const std::string& settingsLocation);

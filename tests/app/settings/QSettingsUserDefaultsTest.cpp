@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -223,6 +224,24 @@ TEST_F(QSettingsUserDefaultsTest, TheSettingsFileLiesWhereTheGuardLooksForCopies
         waitpid(child, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
+}
+
+// Another copy holding the lock for long once kept the main thread waiting for it: the change waits
+// instead, for the next write or the end of the run.
+TEST_F(QSettingsUserDefaultsTest, AChangeALockKeptOutOfTheFileIsSavedLater) {
+    writeFile("[General]\nQuillmark.hudSize=small\n");
+    auto defaults = open();
+    {
+        QLockFile held(path() + ".lock");
+        ASSERT_TRUE(held.lock());
+        const auto started = std::chrono::steady_clock::now();
+        defaults->setString("Quillmark.hudSize", "large");
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        EXPECT_EQ(defaults->string("Quillmark.hudSize"), "large");
+        EXPECT_EQ(readFile(), "[General]\nQuillmark.hudSize=small\n");
+    }
+    defaults.reset();
+    EXPECT_EQ(QSettings(path(), QSettings::IniFormat).value("Quillmark.hudSize").toString(), "large");
 }
 
 // What a child that used the settings left behind: whether it ended by itself in time and passed, and
