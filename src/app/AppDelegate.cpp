@@ -95,6 +95,7 @@ AppDelegate::AppDelegate(Options options)
       makeShortcuts_(options.shortcuts ? std::move(options.shortcuts) : &GlobalShortcuts::forThisDesktop),
       runningCopies_(options.runningCopies ? std::move(options.runningCopies) : RunningCopies::forThisProgram()),
       askQuestion_(options.askQuestion ? std::move(options.askQuestion) : &ConsentDialog::run),
+      showNotice_(options.showNotice ? std::move(options.showNotice) : &NoticeDialog::run),
       crashReporter_(options.crashReporter ? *options.crashReporter : CrashReporter::shared()),
       client_(MixerEngineClient::defaultHost, options.enginePort.value_or(MixerEngineClient::defaultPort),
               MixerEngineClient::Timing{}, &CrashReporter::prepareThread),
@@ -305,8 +306,8 @@ StatusBarController::Callbacks AppDelegate::statusBarCallbacks() {
     callbacks.isMetersVisible = guard_.wrap([this] { return isMetersVisible(); }, false);
     callbacks.onCheckForUpdates = weakly([this] {
         if (!updater_->isConfigured()) {
-            NoticeDialog::run(QStringLiteral("Check for Updates"), QString::fromLatin1(kNoUpdateFeedMessage),
-                              prefs_->hudAppearance.value());
+            showNotice_(QStringLiteral("Check for Updates"), QString::fromLatin1(kNoUpdateFeedMessage),
+                        prefs_->hudAppearance.value());
             return;
         }
         if (!updater_->didStart()) updater_->startUpdater();
@@ -364,7 +365,12 @@ void AppDelegate::startUpdater() {
 void AppDelegate::applyFirstRunSetup() {
     const auto answer =
         FirstRunQuestion::launchAtLogin().askOnce(defaults_, askQuestion_, prefs_->hudAppearance.value());
-    if (answer == true) loginItem_.setEnabled(true);
+    if (answer != true) return;
+    loginItem_.setEnabled(true);
+    // The preferences window shows a refusal under its switch; here nothing else would show it.
+    if (const auto& refusal = loginItem_.lastError.value())
+        showNotice_(FirstRunQuestion::launchAtLogin().title, QString::fromStdString(*refusal),
+                    prefs_->hudAppearance.value());
 }
 
 void AppDelegate::askAutoUpdateConsentIfNeeded() {

@@ -62,6 +62,8 @@ public:
         std::function<std::unique_ptr<UpdaterController>(MainQueue&, UserDefaults&)> updater;
         // Shows the first-run questions; the consent dialog when not given.
         FirstRunQuestion::Presenter askQuestion;
+        // Tells the user one thing and waits for the acknowledgement; the notice dialog when not given.
+        std::function<void(const QString& title, const QString& message, HUDAppearance appearance)> showNotice;
         // The crash reporter; the shared one when not given. Must outlive the delegate.
         CrashReporter* crashReporter = nullptr;
     };
@@ -170,6 +172,7 @@ private:
     std::function<std::unique_ptr<GlobalShortcuts>()> makeShortcuts_;
     std::shared_ptr<RunningCopies> runningCopies_;
     FirstRunQuestion::Presenter askQuestion_;
+    std::function<void(const QString& title, const QString& message, HUDAppearance appearance)> showNotice_;
     CrashReporter& crashReporter_;
 
     MixerEngineClient client_;

@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "app/EnginePortOption.h"
 #include "app/look/ResourceBundle.h"
 
 #include <algorithm>
@@ -47,7 +48,7 @@ std::string refusal(const std::string& reason) {
 
 }  // namespace
 
-CommandLine CommandLine::parse(const std::vector<std::string>& arguments) {
+CommandLine CommandLine::parse(const std::vector<std::string>& arguments, const char* enginePortVariable) {
     CommandLine line;
     const auto refuse = [&line](const std::string& reason) {
         line.request_ = Request::refused;
@@ -85,6 +86,9 @@ CommandLine CommandLine::parse(const std::vector<std::string>& arguments) {
             return refuse("unrecognized option '" + argument + "'");
         }
     }
+    const EnginePortOption::Choice enginePort = EnginePortOption::resolve(line.ownOptions_, enginePortVariable);
+    if (!enginePort.fault.empty()) return refuse(enginePort.fault);
+    line.enginePort_ = enginePort.port;
     return line;
 }
 
@@ -112,13 +116,15 @@ location: starting another asks the running one to quit, and the new one takes o
 Options:
   -h, --help            print this help and exit
       --version         print the version and exit
-      --engine-port N   connect to the engine on port N instead of 4710 (for tests)
+      --engine-port N   connect to the engine on port N (1 to 65535) instead of 4710 (for
+                        tests); any other value is refused
       --ignore-sigterm  refuse the quit request a newer copy sends (for tests)
 Qt's own options are accepted as well: -platform NAME, -style NAME, -display DISPLAY and the others
 Qt documents for QApplication.
 
 Environment:
-  QUILLMARK_ENGINE_PORT  the engine's port when --engine-port is not given
+  QUILLMARK_ENGINE_PORT  the engine's port when --engine-port is not given; a value that is no
+                         port (1 to 65535) is refused as a wrong option is
   XDG_CONFIG_HOME        settings in $XDG_CONFIG_HOME/Quillmark/Quillmark.ini (default
                          ~/.config/Quillmark/Quillmark.ini), the login item in
                          $XDG_CONFIG_HOME/autostart; copies with different settings locations
@@ -129,7 +135,7 @@ Environment:
 
 Log: one line per message on standard error and in the system log (syslog).
 
-Exit status: 0 after a quit, 2 for a command line it does not accept.
+Exit status: 0 after a quit, 2 for a command line (or QUILLMARK_ENGINE_PORT) it does not accept.
 )";
 }
 

@@ -1,7 +1,5 @@
 #include "app/EnginePortOption.h"
 
-#include "log/SystemLog.h"
-
 #include <charconv>
 
 namespace quillmark {
@@ -10,19 +8,19 @@ namespace {
 
 const std::string kOption = "--engine-port";
 
-std::optional<std::string> optionValue(const std::vector<std::string>& arguments) {
+// The values of every --engine-port in `arguments`, which CommandLine has checked for a value each.
+std::vector<std::string> optionValues(const std::vector<std::string>& arguments) {
+    std::vector<std::string> values;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (argument == kOption) return i + 1 < arguments.size() ? arguments[i + 1] : std::string();
-        if (argument.rfind(kOption + "=", 0) == 0) return argument.substr(kOption.size() + 1);
+        if (argument == kOption) values.push_back(i + 1 < arguments.size() ? arguments[++i] : std::string());
+        else if (argument.starts_with(kOption + "=")) values.push_back(argument.substr(kOption.size() + 1));
     }
-    return std::nullopt;
+    return values;
 }
 
-std::optional<std::uint16_t> usable(const std::string& text, const std::string& source) {
-    auto port = EnginePortOption::parsePort(text);
-    if (!port) SystemLog::write("Quillmark: ignoring engine port \"" + text + "\" from " + source);
-    return port;
+std::string notAPort(const std::string& source, const std::string& text) {
+    return source + " needs a port from 1 to 65535, not '" + text + "'";
 }
 
 }  // namespace
@@ -35,11 +33,15 @@ std::optional<std::uint16_t> EnginePortOption::parsePort(const std::string& text
     return static_cast<std::uint16_t>(value);
 }
 
-std::optional<std::uint16_t> EnginePortOption::resolve(const std::vector<std::string>& arguments,
-                                                       const char* environmentValue) {
-    if (auto text = optionValue(arguments)) return usable(*text, kOption);
-    if (environmentValue) return usable(environmentValue, environmentVariable);
-    return std::nullopt;
+EnginePortOption::Choice EnginePortOption::resolve(const std::vector<std::string>& arguments,
+                                                   const char* environmentValue) {
+    const std::vector<std::string> values = optionValues(arguments);
+    for (const std::string& value : values)
+        if (!parsePort(value)) return {std::nullopt, notAPort("option '" + kOption + "'", value)};
+    if (!values.empty()) return {parsePort(values.front()), {}};
+    if (!environmentValue) return {};
+    if (const auto port = parsePort(environmentValue)) return {port, {}};
+    return {std::nullopt, notAPort(std::string("the environment variable ") + environmentVariable, environmentValue)};
 }
 
 }  // namespace quillmark

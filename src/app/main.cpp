@@ -15,11 +15,12 @@
 #include <memory>
 
 int main(int argc, char** argv) {
-    // Before anything else: --help, --version and a wrong command line end here, touching no display,
-    // settings or running copy. The arguments are kept whole for an update's relaunch: the
-    // application object takes Qt's own out of argv.
+    // Before anything else: --help, --version and a wrong command line (a wrong engine port in the
+    // environment too) end here, touching no display, settings or running copy. The arguments are kept
+    // whole for an update's relaunch: the application object takes Qt's own out of argv.
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    const auto commandLine = quillmark::CommandLine::parse(arguments);
+    const auto commandLine =
+        quillmark::CommandLine::parse(arguments, std::getenv(quillmark::EnginePortOption::environmentVariable));
     if (const auto status = commandLine.answer(std::cout, std::cerr)) return *status;
     quillmark::Relaunch::keepArguments(std::move(arguments));
 
@@ -28,8 +29,7 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         quillmark::AppDelegate::Options options;
-        options.enginePort = quillmark::EnginePortOption::resolve(
-            commandLine.ownOptions(), std::getenv(quillmark::EnginePortOption::environmentVariable));
+        options.enginePort = commandLine.enginePort();
         // One settings location for the settings and for the copies asked to quit: those that share it.
         auto self = quillmark::ProcRunningCopies::thisProcess();
         quillmark::QSettingsUserDefaults defaults(quillmark::QSettingsUserDefaults::filePathIn(self.settingsLocation));

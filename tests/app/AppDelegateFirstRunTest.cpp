@@ -18,6 +18,8 @@
 #include "app/settings/PreferencesStore.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -78,6 +80,9 @@ protected:
             parts.driver = std::make_unique<RecordingUserDriver>();
             return std::make_unique<UpdaterController>(queue, defaults, info, std::move(parts));
         };
+        options.showNotice = [this](const QString& title, const QString& message, HUDAppearance) {
+            notices_.push_back({title, message});
+        };
         options.crashReporter = &crashReporter_;
         delegate_ = std::make_unique<AppDelegate>(options);
         delegate_->applicationDidFinishLaunching();
@@ -137,6 +142,7 @@ protected:
         [this](const std::function<void(SentryOptions&)>&) { ++crashStarts_; }, [] {}, [] {},
         [this](const std::string& key) { return key == "QuillmarkSentryDSN" ? dsn : std::nullopt; }}};
     std::vector<Asked> asked_;
+    std::vector<std::pair<QString, QString>> notices_;  // title and message
     std::unique_ptr<AppDelegate> delegate_;
 };
 
@@ -224,6 +230,46 @@ TEST_F(AppDelegateFirstRun, AQuitDuringTheFirstQuestionAsksAndWritesNothingMoreA
     // No connection is coming: a launch that connects does so well within this (see the tests above).
     EXPECT_FALSE(spinUntil(
         queue_, [&] { return sim_.connectionCount() > 0; }, 500ms));
+}
+
+// Run from a path no login item can name ("%" in it), the answer "Launch at Login" once wrote nothing
+// and said nothing. The program runs as an AppImage from a folder of each case's name.
+TEST_F(AppDelegateFirstRun, ALoginItemTheDesktopRefusesIsToldInANoticeInThePreferencesWords) {
+    struct Case {
+        const char* folder;
+        bool answer;
+        bool refused;
+    };
+    const Case cases[] = {{"50%", true, true}, {"plain", true, false}, {"50%", false, false}};
+    QTemporaryDir images;
+    ScopedEnvironment appDir("APPDIR", QCoreApplication::applicationDirPath().toUtf8().constData());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + (c.answer ? ", yes" : ", not now"));
+        ASSERT_TRUE(QDir(images.path()).mkpath(c.folder));
+        const QString image = images.filePath(QString::fromUtf8(c.folder) + "/Quillmark.AppImage");
+        QFile file(image);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        ScopedEnvironment appImage("APPIMAGE", image.toUtf8().constData());
+        defaults_.remove(kLoginFlag);
+        notices_.clear();
+        answers = {{loginTitle(), c.answer}};
+        launch();
+        const auto& refusal = delegate_->loginItem().lastError.value();
+        EXPECT_EQ(refusal.has_value(), c.refused);
+        EXPECT_EQ(delegate_->loginItem().isEnabled.value(), c.answer && !c.refused);
+        if (c.refused && refusal) {
+            ASSERT_EQ(notices_.size(), 1u);
+            EXPECT_EQ(notices_[0].first, loginTitle());
+            // What the preferences window shows under its switch.
+            EXPECT_EQ(notices_[0].second, QString::fromStdString(*refusal));
+            EXPECT_TRUE(notices_[0].second.contains(image)) << notices_[0].second.toStdString();
+        } else {
+            EXPECT_TRUE(notices_.empty());
+        }
+        delegate_->loginItem().setEnabled(false);
+        endLaunch();
+    }
 }
 
 }  // namespace

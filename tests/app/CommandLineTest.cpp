@@ -50,6 +50,18 @@ TEST(CommandLine, EachCommandLineMakesItsRequestWithOurOptionsApartFromQts) {
         {{"-"}, Request::refused, {}, false, "unexpected argument '-'"},
         {{""}, Request::refused, {}, false, "unexpected argument ''"},
         {{"--", "--help"}, Request::refused, {}, false, "unexpected argument '--help'"},
+        // An engine port that is no port is refused before anything starts; a request still comes first.
+        {{"--engine-port", "65536"},
+         Request::refused,
+         {"--engine-port", "65536"},
+         false,
+         "option '--engine-port' needs a port from 1 to 65535"},
+        {{"--engine-port=abc", "--ignore-sigterm"},
+         Request::refused,
+         {"--engine-port=abc", "--ignore-sigterm"},
+         true,
+         "not 'abc'"},
+        {{"--engine-port", "0", "--help"}, Request::help, {"--engine-port", "0"}},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -60,6 +72,36 @@ TEST(CommandLine, EachCommandLineMakesItsRequestWithOurOptionsApartFromQts) {
         EXPECT_EQ(line.ignoresSigterm(), c.ignoresSigterm) << shown;
         if (c.fault.empty()) EXPECT_EQ(line.fault(), "") << shown;
         else EXPECT_NE(line.fault().find(c.fault), std::string::npos) << shown << ": " << line.fault();
+    }
+}
+
+// The engine's port from the command line or the environment, refused as any wrong option is.
+TEST(CommandLine, AnEnginePortThatIsNoPortIsRefusedWhereverItComesFrom) {
+    struct PortCase {
+        Args arguments;
+        const char* environment;
+        Request request;
+        std::optional<std::uint16_t> port;
+    };
+    const PortCase cases[] = {
+        {{}, nullptr, Request::run, std::nullopt},
+        {{"--engine-port", "5001"}, nullptr, Request::run, 5001},
+        {{}, "6000", Request::run, 6000},
+        {{"--engine-port=5001"}, "abc", Request::run, 5001},
+        {{}, "abc", Request::refused, std::nullopt},
+        {{}, "", Request::refused, std::nullopt},
+        {{"--engine-port", "-1"}, "6000", Request::refused, std::nullopt},
+        {{"--version"}, "abc", Request::version, std::nullopt},
+    };
+    for (const PortCase& c : cases) {
+        const CommandLine line = CommandLine::parse(c.arguments, c.environment);
+        const std::string shown =
+            ::testing::PrintToString(c.arguments) + " with " + (c.environment ? c.environment : "(unset)");
+        EXPECT_EQ(line.request(), c.request) << shown;
+        EXPECT_EQ(line.enginePort(), c.port) << shown;
+        if (c.request == Request::refused) {
+            EXPECT_TRUE(line.fault().starts_with("quillmark: ")) << line.fault();
+        }
     }
 }
 

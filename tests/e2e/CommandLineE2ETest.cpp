@@ -48,6 +48,8 @@ const std::vector<Expected> kTerminalRequests = {
     {{"--bogus"}, 2, "", "quillmark: unrecognized option '--bogus'"},
     {{"--engine-port"}, 2, "", "option '--engine-port' needs a value"},
     {{"stray"}, 2, "", "unexpected argument 'stray'"},
+    {{"--engine-port", "1e3"}, 2, "", "option '--engine-port' needs a port from 1 to 65535, not '1e3'"},
+    {{"--engine-port="}, 2, "", "not ''"},
 };
 
 std::string shown(const Args& arguments) {
@@ -123,6 +125,16 @@ TEST_F(CommandLineE2E, WithoutADisplayEachRequestIsAnsweredOnTheTerminalAndNothi
         for (const char* place : {"config", "state", "cache"})
             EXPECT_TRUE(isEmpty(place)) << "quillmark" << shown(expected.arguments) << " wrote in " << place;
     }
+}
+
+// A typo in the variable once ran the program against the fixed port.
+TEST_F(CommandLineE2E, AnEnginePortInTheEnvironmentThatIsNoPortIsRefusedBeforeAnythingStarts) {
+    QProcessEnvironment environment = this->environment((home_ / "config").string());
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.insert(QStringLiteral("QUILLMARK_ENGINE_PORT"), QStringLiteral("65536"));
+    check({{}, 2, "", "the environment variable QUILLMARK_ENGINE_PORT needs a port from 1 to 65535, not '65536'"},
+          run({}, environment));
+    for (const char* place : {"config", "state", "cache"}) EXPECT_TRUE(isEmpty(place)) << "wrote in " << place;
 }
 
 TEST_F(CommandLineE2E, ARunningCopyStartedWithQtsOptionsSurvivesEveryTerminalRequest) {

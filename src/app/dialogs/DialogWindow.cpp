@@ -6,12 +6,14 @@
 #include "app/dialogs/WindowAppearance.h"
 #include "platform/crash/SentrySDK.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 namespace quillmark {
 
@@ -26,11 +28,23 @@ public:
     HangTrackingPause& operator=(const HangTrackingPause&) = delete;
 };
 
+// A window of ours shown on screen that keeps above all others (the meters), apart from `dialog`.
+QWidget* keptAboveWindow(const QWidget& dialog) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window == &dialog || window->windowType() != Qt::Window || !window->isVisible() || window->isMinimized() ||
+            !window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            continue;
+        return window;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 DialogWindow::DialogWindow(std::unique_ptr<DialogPanel> panel, int width)
-    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), panel_(panel.release()),
-      width_(width) {
+    // Kept above, as the meters are: a question of another copy is not hidden behind that copy's meters.
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
+      panel_(panel.release()), width_(width) {
     panel_->setParent(this);
     setWindowTitle(QStringLiteral("Quillmark"));
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -49,10 +63,20 @@ void DialogWindow::present(HUDAppearance appearance) {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     setWindowModality(Qt::ApplicationModal);
+    keepAboveOurKeptAboveWindow();
     show();
     raise();
     activateWindow();
     clearControlFocus();
+}
+
+// Window managers keep a dialog above the window it is transient for, in that window's layer too, also
+// when that window is raised: a dialog opened beneath the meters would hold the program's input out of
+// sight.
+void DialogWindow::keepAboveOurKeptAboveWindow() {
+    QWidget* above = keptAboveWindow(*this);
+    winId();
+    windowHandle()->setTransientParent(above ? above->windowHandle() : nullptr);
 }
 
 void DialogWindow::clearControlFocus() { setFocus(Qt::OtherFocusReason); }

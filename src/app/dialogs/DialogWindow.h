@@ -28,7 +28,8 @@ public:
     void setDefaultButton(DialogButton* button) { defaultButton_ = button; }
     void setCancelButton(DialogButton* button) { cancelButton_ = button; }
 
-    // Shows the window in `appearance`, centred, in front and key with no control focused, and blocks
+    // Shows the window in `appearance`, centred, in front and key with no control focused, above a window
+    // of ours that keeps above the others (the meters) while that one is on screen, and blocks
     // until stopModal(); the window is hidden again before it returns. Returns the code given to
     // stopModal(), or nothing when the application's quit ended the loop or was already under way.
     // App-hang tracking of the crash SDK is paused meanwhile. Main thread only.
@@ -44,6 +45,7 @@ protected:
 
 private:
     void present(HUDAppearance appearance);
+    void keepAboveOurKeptAboveWindow();
     void clearControlFocus();
 
     DialogPanel* panel_;

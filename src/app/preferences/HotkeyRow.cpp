@@ -1,9 +1,11 @@
 #include "app/preferences/HotkeyRow.h"
 
+#include "app/hotkeys/HotkeyBinding.h"
 #include "app/preferences/HotkeyRecorderField.h"
 #include "app/preferences/kit/Caption.h"
 #include "app/preferences/kit/Row.h"
 #include "app/settings/PreferencesStore.h"
+#include "platform/keys/CarbonKeyTable.h"
 
 #include <QVBoxLayout>
 
@@ -13,9 +15,18 @@ namespace {
 
 QString text(std::string_view view) { return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size())); }
 
+// The console writes its shortcuts with the command glyph ("⌘F10"); the hint names the keys as every
+// binding here is shown ("Super+F10").
 std::optional<QString> consoleDefaultHint(HotkeyAction action) {
-    if (auto console = consoleDefaultHotkey(action)) return QStringLiteral("Console default: ") + text(*console);
-    return std::nullopt;
+    const auto console = consoleDefaultHotkey(action);
+    if (!console) return std::nullopt;
+    constexpr std::string_view kCommand = "⌘";
+    std::string_view key = *console;
+    HotkeyBinding shown;
+    for (; key.starts_with(kCommand); key.remove_prefix(kCommand.size()))
+        shown.carbonModifiers |= CarbonKeyTable::cmdKey;
+    shown.characters = std::string(key);
+    return QStringLiteral("Console default: ") + text(shown.displayString());
 }
 
 }  // namespace

@@ -49,17 +49,28 @@ bool ScreenedIniFormat::read(QIODevice& device, QSettings::SettingsMap& map) {
         SystemLog::write("Settings: " + name + " has grown larger than a settings file can be; it was not read");
         return false;
     }
-    const SettingsFileScreen::Screened screened = SettingsFileScreen::screen(text);
-    if (!screened.droppedKeys.empty())
-        SystemLog::write("Settings: " + name + " holds values that cannot be read safely (" +
-                         SettingsFileScreen::describe(screened.droppedKeys) + "); they were left out as it was read");
-    for (const auto& [section, entries] : entriesBySection(screened.text))
-        for (const Entry& entry : entries)
-            map.insert(section + IniText::key(entry.key), IniValue::read(IniText::value(entry.value)));
+    map.insert(read(text, name));
     return true;
 }
 
+QSettings::SettingsMap ScreenedIniFormat::read(const QByteArray& text, const std::string& fileName) {
+    const SettingsFileScreen::Screened screened = SettingsFileScreen::screen(text);
+    if (!screened.droppedKeys.empty())
+        SystemLog::write("Settings: " + fileName + " holds values that cannot be read safely (" +
+                         SettingsFileScreen::describe(screened.droppedKeys) + "); they were left out as it was read");
+    QSettings::SettingsMap map;
+    for (const auto& [section, entries] : entriesBySection(screened.text))
+        for (const Entry& entry : entries)
+            map.insert(section + IniText::key(entry.key), IniValue::read(IniText::value(entry.value)));
+    return map;
+}
+
 bool ScreenedIniFormat::write(QIODevice& device, const QSettings::SettingsMap& map) {
+    const QByteArray written = text(map);
+    return device.write(written) == written.size();
+}
+
+QByteArray ScreenedIniFormat::text(const QSettings::SettingsMap& map) {
     // The part of a key before its first '/' names its section; General holds the keys without one.
     QMap<QString, QMap<QString, QVariant>> sections;
     for (auto entry = map.begin(); entry != map.end(); ++entry) {
@@ -67,17 +78,17 @@ bool ScreenedIniFormat::write(QIODevice& device, const QSettings::SettingsMap& m
         if (slash < 0) sections[QString()][entry.key()] = entry.value();
         else sections[entry.key().first(slash)][entry.key().sliced(slash + 1)] = entry.value();
     }
-    QByteArray text;
+    QByteArray file;
     for (auto section = sections.begin(); section != sections.end(); ++section) {
         const QByteArray name = IniValue::escapedKey(section.key());
-        if (section != sections.begin()) text += '\n';
-        if (name.isEmpty()) text += "[General]\n";
-        else if (name.compare("general", Qt::CaseInsensitive) == 0) text += "[%General]\n";
-        else text += '[' + name + "]\n";
+        if (section != sections.begin()) file += '\n';
+        if (name.isEmpty()) file += "[General]\n";
+        else if (name.compare("general", Qt::CaseInsensitive) == 0) file += "[%General]\n";
+        else file += '[' + name + "]\n";
         for (auto entry = section->begin(); entry != section->end(); ++entry)
-            text += IniValue::escapedKey(entry.key()) + '=' + IniValue::written(entry.value()) + '\n';
+            file += IniValue::escapedKey(entry.key()) + '=' + IniValue::written(entry.value()) + '\n';
     }
-    return device.write(text) == text.size();
+    return file;
 }
 
 }  // namespace quillmark

@@ -2,22 +2,16 @@
 
 #include "app/settings/IniKeyLines.h"
 #include "app/settings/IniText.h"
+#include "app/settings/SettingsFile.h"
 #include "log/SystemLog.h"
 
 #include <QFile>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QtEndian>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -94,62 +88,8 @@ std::string lockError(QLockFile::LockError error) {
     }
 }
 
-// Opened without blocking (a FIFO would wait for a writer) and without taking a terminal.
-struct OpenFile {
-    explicit OpenFile(const QString& path)
-        : fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {}
-    ~OpenFile() {
-        if (fd >= 0) ::close(fd);
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-
-    // Why it is no file to read, nothing when it is a regular file of bounded size.
-    std::optional<std::string> unusable() const {
-        struct stat status {};
-        if (::fstat(fd, &status) != 0) return "cannot be examined (" + std::string(std::strerror(errno)) + ")";
-        if (S_ISFIFO(status.st_mode)) return "is a FIFO, not a regular file";
-        if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return "is a device, not a regular file";
-        if (!S_ISREG(status.st_mode)) return "is not a regular file";
-        if (status.st_size > SettingsFileScreen::maxFileSize)
-            return "is larger than " + std::to_string(SettingsFileScreen::maxFileSize / (1024 * 1024)) + " MiB";
-        return std::nullopt;
-    }
-
-    int fd;
-};
-
-// The whole file, when it is a regular file of bounded size; it may grow while it is read.
-std::optional<QByteArray> contentsOf(const QString& path) {
-    const OpenFile file(path);
-    if (file.fd < 0 || file.unusable()) return std::nullopt;
-    QByteArray contents;
-    char buffer[65536];
-    for (ssize_t got; (got = ::read(file.fd, buffer, sizeof buffer)) != 0;) {
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0 || contents.size() + got > SettingsFileScreen::maxFileSize) return std::nullopt;
-        contents.append(buffer, got);
-    }
-    return contents;
-}
-
-// Replaces the file at `path` with `bytes` only once they are all written; the error otherwise. Unbuffered:
-// QSaveFile commits a file whose buffered bytes could not be written (a full disk) as if they had been.
-std::optional<QString> writeWhole(const QString& path, const QByteArray& bytes,
-                                  std::optional<QFileDevice::Permissions> permissions = std::nullopt) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
-    if (permissions) file.setPermissions(*permissions);
-    if (const qint64 written = file.write(bytes); written != bytes.size()) {
-        const QString error =
-            written < 0 ? file.errorString()
-                        : QStringLiteral("only %1 of %2 bytes could be written").arg(written).arg(bytes.size());
-        file.cancelWriting();
-        return error;
-    }
-    if (!file.commit()) return file.errorString();
-    return std::nullopt;
-}
+// The whole file, when it is a regular file of bounded size.
+std::optional<QByteArray> contentsOf(const QString& path) { return SettingsFile::read(path).text; }
 
 }  // namespace
 
@@ -184,15 +124,14 @@ std::string SettingsFileScreen::describe(const std::vector<std::string>& keys) {
 }
 
 std::optional<std::string> SettingsFileScreen::unusable(const QString& path) {
-    const OpenFile file(path);
-    return file.fd < 0 ? std::nullopt : file.unusable();
+    return SettingsFile::read(path).unusable;
 }
 
 void SettingsFileScreen::screenFile(const QString& path) {
     const auto first = contentsOf(path);
     if (!first || screen(*first).droppedKeys.empty()) return;
 
-    // QSettings writes the file holding this lock: a copy of the program writing now finishes first,
+    // The settings are written holding this lock: a copy of the program writing now finishes first,
     // and what it wrote is what gets screened.
     QLockFile lock(path + QStringLiteral(".lock"));
     const bool locked = lock.lock();
@@ -213,12 +152,12 @@ void SettingsFileScreen::screenFile(const QString& path) {
         return;
     }
     // The copy replaces an earlier one only once it is whole, and the file is rewritten only then.
-    if (const auto error = writeWhole(keptCopy, *original, QFile::permissions(path))) {
+    if (const auto error = SettingsFile::write(keptCopy, *original, QFile::permissions(path))) {
         log("the original could not be kept as " + keptCopy.toStdString() + " (" + error->toStdString() +
             "), so nothing was taken out of the file" + kLeftOut);
         return;
     }
-    if (const auto error = writeWhole(path, screened.text)) {
+    if (const auto error = SettingsFile::write(path, screened.text)) {
         log("taking them out of the file failed (" + error->toStdString() + ")" + kLeftOut + "; the original is " +
             keptCopy.toStdString());
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/settings/SettingsFile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -9,7 +11,7 @@
 
 namespace quillmark {
 
-// Takes out of a settings file, before QSettings reads it, every key whose value QSettings would decode
+// Takes out of a settings file, before it is read, every key whose value QSettings would decode
 // from a byte stream (@Variant(…), @DateTime(…)) into anything but a plain number or Boolean: it trusts
 // the lengths and nesting in the stream, and a damaged one ends the program at every start. The file is
 // read as QSettings reads it (lines, quotes, escapes, comma-separated lists); nothing else is touched.
@@ -22,7 +24,7 @@ public:
     };
     static Screened screen(const QByteArray& text);
 
-    // Screens the file at `path` in place, holding the lock QSettings takes to write it ("<path>.lock"):
+    // Screens the file at `path` in place, holding the lock the file is written under ("<path>.lock"):
     // the original is first kept beside it as "<path>.unreadable", then the file is rewritten, and a log
     // line names the keys. When the copy cannot be written nothing is taken out of the file; its reader
     // (ScreenedIniFormat) leaves them out all the same. A missing file is left alone.
@@ -32,10 +34,10 @@ public:
     static std::string describe(const std::vector<std::string>& keys);
 
     // The largest settings file read; a larger one is no settings file of ours.
-    static constexpr qint64 maxFileSize = 16 * 1024 * 1024;
-    // Why the file at `path` is not to be read at all, by the screen or by QSettings: it is no regular
-    // file (a FIFO would block the start, /dev/zero never ends) or it is larger than maxFileSize. Nothing
-    // when it is a regular file of bounded size, or missing, or cannot be opened. Never blocks.
+    static constexpr qint64 maxFileSize = SettingsFile::maxFileSize;
+    // Why the file at `path` is not to be read at all, by the screen or as the settings: it cannot be
+    // opened, is no regular file (a FIFO would block the start, /dev/zero never ends) or is larger than
+    // maxFileSize. Nothing when it is a regular file of bounded size, or missing. Never blocks.
     static std::optional<std::string> unusable(const QString& path);
 };
 

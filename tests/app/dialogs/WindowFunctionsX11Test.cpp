@@ -1,9 +1,15 @@
 // Our fixed windows under a real window manager (openbox): what they tell it they offer, what it makes
-// of that, and a modal dialog that it minimises all the same.
+// of that, a modal dialog that it minimises all the same, and our dialogs above windows that keep above.
 #include "WidgetTestSupport.h"
 
 #include "app/dialogs/AboutWindowController.h"
 #include "app/dialogs/ConsentDialog.h"
+#include "app/dialogs/NoticeDialog.h"
+#include "app/meters/MeterWindowController.h"
+#include "app/settings/MemoryUserDefaults.h"
+#include "core/MeterStore.h"
+
+#include "ManualMainQueue.h"
 
 #include "OpenboxWindowManager.h"
 #include "TestApplication.h"
@@ -14,6 +20,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <vector>
 
 #include <cstdlib>
 #include <functional>
@@ -48,6 +58,27 @@ std::optional<MotifHints> motifHints(xcb_connection_t* connection, xcb_window_t 
 }
 
 xcb_window_t idOf(QWidget& window) { return static_cast<xcb_window_t>(window.winId()); }
+
+// The managed windows from the bottom of the stack to its top, as the manager publishes them.
+std::vector<xcb_window_t> stackingOrder(xcb_connection_t* connection) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_atom_t atom = internAtom(connection, "_NET_CLIENT_LIST_STACKING");
+    ReplyPointer<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, root, atom, XCB_ATOM_WINDOW, 0, 1024),
+                               nullptr),
+        &std::free);
+    if (!reply || reply->type != XCB_ATOM_WINDOW) return {};
+    const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+    return {windows, windows + xcb_get_property_value_length(reply.get()) / sizeof(xcb_window_t)};
+}
+
+// Whether `upper` is stacked above `lower`; false while either is not managed.
+bool isAbove(xcb_connection_t* connection, xcb_window_t upper, xcb_window_t lower) {
+    const std::vector<xcb_window_t> order = stackingOrder(connection);
+    const auto up = std::find(order.begin(), order.end(), upper);
+    const auto low = std::find(order.begin(), order.end(), lower);
+    return up != order.end() && low != order.end() && up > low;
+}
 
 bool ask() {
     return ConsentDialog::run(QStringLiteral("Launch at login"), QStringLiteral("Start Quillmark when you log in?"),
@@ -139,6 +170,95 @@ TEST_F(WindowFunctionsX11Test, AModalDialogMinimisedByTheManagerComesBackAndStil
     });
     EXPECT_TRUE(ask());
     EXPECT_TRUE(cameBack) << "the dialog stayed minimised";
+}
+
+// A window of another program (another copy's meters) that keeps above the others, on a connection of
+// its own; unmapped and destroyed with the object.
+class OtherProgramsKeptAboveWindow {
+public:
+    explicit OtherProgramsKeptAboveWindow(const QRect& frame) : connection_(xcb_connect(nullptr, nullptr)) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        window_ = xcb_generate_id(connection_);
+        const std::uint32_t background = screen->black_pixel;
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root,
+                          static_cast<std::int16_t>(frame.x()), static_cast<std::int16_t>(frame.y()),
+                          static_cast<std::uint16_t>(frame.width()), static_cast<std::uint16_t>(frame.height()), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, &background);
+        const xcb_atom_t above = internAtom(connection_, "_NET_WM_STATE_ABOVE");
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, internAtom(connection_, "_NET_WM_STATE"),
+                            XCB_ATOM_ATOM, 32, 1, &above);
+        xcb_map_window(connection_, window_);
+        xcb_flush(connection_);
+    }
+    ~OtherProgramsKeptAboveWindow() {
+        xcb_destroy_window(connection_, window_);
+        xcb_disconnect(connection_);
+    }
+    OtherProgramsKeptAboveWindow(const OtherProgramsKeptAboveWindow&) = delete;
+    OtherProgramsKeptAboveWindow& operator=(const OtherProgramsKeptAboveWindow&) = delete;
+
+    xcb_window_t id() const { return window_; }
+
+private:
+    xcb_connection_t* connection_;
+    xcb_window_t window_;
+};
+
+// The meter window keeps above other windows; a question or notice of ours once opened beneath it, out
+// of sight while it held the program's input. The meters sit in the middle of the screen, where the
+// dialogs open, and are raised once more while the dialog is open, as a click on them would.
+TEST_F(WindowFunctionsX11Test, QuestionsAndNoticesOpenAboveTheMeterWindowAndStayThere) {
+    ManualMainQueue queue;
+    MeterStore store{queue};
+    MemoryUserDefaults defaults;
+    MeterWindowController meters{store, defaults, queue};
+    meters.show();
+    meters.window().move(QGuiApplication::primaryScreen()->availableGeometry().center() -
+                         meters.window().rect().center());
+    ASSERT_TRUE(waitFor([&] { return isManagedAndNormal(meters.window()); }));
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"a question", [] { ask(); }},
+        {"a notice",
+         [] {
+             NoticeDialog::run(QStringLiteral("Check for Updates"), QStringLiteral("No feed."), HUDAppearance::dark);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool aboveAtOpen = false;
+        bool aboveAfterRaise = false;
+        whenDialogOpens([&](DialogWindow& dialog) {
+            const xcb_window_t meterWindow = idOf(meters.window());
+            aboveAtOpen = waitFor(
+                [&] { return isManagedAndNormal(dialog) && isAbove(manager.connection(), idOf(dialog), meterWindow); });
+            meters.window().raise();
+            aboveAfterRaise = !waitFor([&] { return !isAbove(manager.connection(), idOf(dialog), meterWindow); },
+                                       std::chrono::milliseconds(1500));
+            pressKey(dialog, Qt::Key_Escape);
+        });
+        c.open();
+        EXPECT_TRUE(aboveAtOpen) << "the dialog opened beneath the meters";
+        EXPECT_TRUE(aboveAfterRaise) << "the meters went over the open dialog";
+    }
+}
+
+// A second copy with settings of its own asked its first-run question beneath the first copy's meters.
+TEST_F(WindowFunctionsX11Test, AQuestionOpensAboveAnotherProgramsWindowThatKeepsAbove) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    OtherProgramsKeptAboveWindow other(QRect(screen.center() - QPoint(200, 150), QSize(400, 300)));
+    ASSERT_TRUE(waitFor([&] { return manager.wmState(other.id()) == OpenboxWindowManager::normalState; }));
+    bool above = false;
+    whenDialogOpens([&](DialogWindow& dialog) {
+        above = waitFor(
+            [&] { return isManagedAndNormal(dialog) && isAbove(manager.connection(), idOf(dialog), other.id()); });
+        pressKey(dialog, Qt::Key_Escape);
+    });
+    ask();
+    EXPECT_TRUE(above) << "the question opened beneath the other program's window";
 }
 
 }  // namespace

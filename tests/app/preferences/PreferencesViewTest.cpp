@@ -320,7 +320,12 @@ TEST_F(PreferencesViewTest, ReferenceRowsSetClearAndCutTheirLabels) {
 
 TEST_F(PreferencesViewTest, HotkeyRowsNameTheirActionAndConsoleDefault) {
     EXPECT_EQ(view->hotkeyRow(HotkeyAction::mute).label(), QStringLiteral("Mute"));
-    EXPECT_EQ(view->hotkeyRow(HotkeyAction::mute).hint(), QStringLiteral("Console default: ⌘F10"));
+    // In the key names every binding here is shown with, not the command glyph of another desktop.
+    const std::pair<HotkeyAction, const char*> hints[] = {{HotkeyAction::mute, "Console default: Super+F10"},
+                                                          {HotkeyAction::volumeUpFine, "Console default: Super+F12"},
+                                                          {HotkeyAction::volumeDownFine, "Console default: Super+F11"}};
+    for (const auto& [action, hint] : hints)
+        EXPECT_EQ(view->hotkeyRow(action).hint().value_or(QString()).toStdString(), hint);
     EXPECT_EQ(view->hotkeyRow(HotkeyAction::dim).hint(), std::nullopt);
     EXPECT_EQ(view->hotkeyRow(HotkeyAction::recallReference1).label(), QStringLiteral("Recall: Reference 1"));
 }

@@ -1,18 +1,27 @@
 #include "app/settings/QSettingsUserDefaults.h"
 
+#include "PollUntil.h"
 #include "app/settings/PreferencesStore.h"
+#include "app/settings/SettingsFileScreen.h"
+#include "log/SystemLog.h"
 #include "platform/processes/ProcRunningCopies.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -214,6 +223,156 @@ TEST_F(QSettingsUserDefaultsTest, TheSettingsFileLiesWhereTheGuardLooksForCopies
         int status = 0;
         waitpid(child, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+}
+
+// Another copy holding the lock for long once kept the main thread waiting for it: the change waits
+// instead, for the next write or the end of the run.
+TEST_F(QSettingsUserDefaultsTest, AChangeALockKeptOutOfTheFileIsSavedLater) {
+    writeFile("[General]\nQuillmark.hudSize=small\n");
+    auto defaults = open();
+    {
+        QLockFile held(path() + ".lock");
+        ASSERT_TRUE(held.lock());
+        const auto started = std::chrono::steady_clock::now();
+        defaults->setString("Quillmark.hudSize", "large");
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        EXPECT_EQ(defaults->string("Quillmark.hudSize"), "large");
+        EXPECT_EQ(readFile(), "[General]\nQuillmark.hudSize=small\n");
+    }
+    defaults.reset();
+    EXPECT_EQ(QSettings(path(), QSettings::IniFormat).value("Quillmark.hudSize").toString(), "large");
+}
+
+// What a child that used the settings left behind: whether it ended by itself in time and passed, and
+// what it logged.
+struct ChildRun {
+    bool passed = false;
+    std::string logged;
+};
+
+// Runs `body` in a child, killed when it has not ended within 20 s: a blocked open() would hang the test.
+ChildRun runWithDeadline(const std::function<bool()>& body) {
+    int channel[2];
+    if (pipe(channel) != 0) return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        std::string logged;
+        bool passed = false;
+        {
+            const SystemLog::Capture capture([&](std::string_view line) { logged.append(line).append("\n"); });
+            passed = body();
+        }
+        const ssize_t written = write(channel[1], logged.data(), logged.size());
+        _exit(passed && written == static_cast<ssize_t>(logged.size()) ? 0 : 3);
+    }
+    close(channel[1]);
+    int status = 0;
+    const bool ended =
+        testing::pollUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, std::chrono::seconds(20));
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    ChildRun run;
+    char buffer[512];
+    for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;)
+        run.logged.append(buffer, static_cast<std::size_t>(got));
+    close(channel[0]);
+    run.passed = ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+std::size_t linesHolding(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// Another program of the user changes the file while the program runs. The next stored setting once
+// wrote that setting alone over a file too large to read (the first-run answers and everything else
+// lost), blocked the main thread opening a FIFO, and made a deleted file again readable by all. A file
+// that is no settings file now stays as it is, the run keeps its settings in memory and the log says so
+// once; a deleted one is made again, private, with all the run's settings.
+TEST_F(QSettingsUserDefaultsTest, AFileChangedUnderARunningStoreIsNeverOverwrittenWithAPartOfTheSettings) {
+    const QByteArray initial = "[General]\nQuillmark.didFirstRunSetup.v1=true\nQuillmark.hudSize=small\n";
+    struct Case {
+        const char* what;
+        std::function<void(const QString& path)> change;
+        const char* logged;  // the reason the log gives; nothing logged when empty
+        std::function<void(const QString& path)> checkAfter;
+    };
+    const auto isPrivateAndWhole = [](const QString& path) {
+        struct stat status {};
+        ASSERT_EQ(lstat(path.toLocal8Bit().constData(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        EXPECT_EQ(status.st_mode & 0777, 0600u);
+        QSettings after(path, QSettings::IniFormat);
+        EXPECT_EQ(after.value("Quillmark.didFirstRunSetup.v1").toString(), "true");
+        EXPECT_EQ(after.value("Quillmark.hudSize").toString(), "small");
+        EXPECT_EQ(after.value("Quillmark.meterWindowFrame.v1").toString(), "5 6 7 8");
+    };
+    const QByteArray large = "[General]\nForeign.key=kept\n;" + QByteArray(SettingsFileScreen::maxFileSize, 'x') + "\n";
+    const Case cases[] = {
+        {"replaced by a file over 16 MiB",
+         [&](const QString& path) {
+             QFile file(path + ".new");
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             ASSERT_EQ(file.write(large), large.size());
+             file.close();
+             ASSERT_EQ(std::rename((path + ".new").toLocal8Bit().constData(), path.toLocal8Bit().constData()), 0);
+         },
+         "is larger than 16 MiB",
+         [&](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+             EXPECT_TRUE(file.readAll() == large) << "the other program's file was changed";
+         }},
+        {"replaced by a FIFO",
+         [](const QString& path) {
+             ASSERT_EQ(unlink(path.toLocal8Bit().constData()), 0);
+             ASSERT_EQ(mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+         },
+         "is a FIFO, not a regular file",
+         [](const QString& path) {
+             struct stat status {};
+             ASSERT_EQ(lstat(path.toLocal8Bit().constData(), &status), 0);
+             EXPECT_TRUE(S_ISFIFO(status.st_mode));
+         }},
+        {"deleted", [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); }, "", isPrivateAndWhole},
+        {"deleted with its folder", [](const QString& path) { ASSERT_TRUE(QFileInfo(path).dir().removeRecursively()); },
+         "", isPrivateAndWhole},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir root;
+        const QString path = root.filePath("Quillmark/Quillmark.ini");
+        ASSERT_TRUE(QDir(root.path()).mkpath("Quillmark"));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(initial);
+        }
+        const ChildRun run = runWithDeadline([&] {
+            QSettingsUserDefaults defaults(path);
+            defaults.setString("Quillmark.meterWindowFrame.v1", "1 2 3 4");
+            c.change(path);
+            defaults.setString("Quillmark.meterWindowFrame.v1", "5 6 7 8");
+            defaults.setNumber("Quillmark.volumeStepFineDB", 0.5);
+            return defaults.boolean("Quillmark.didFirstRunSetup.v1") &&
+                   defaults.string("Quillmark.hudSize") == "small" &&
+                   defaults.string("Quillmark.meterWindowFrame.v1") == "5 6 7 8" &&
+                   defaults.number("Quillmark.volumeStepFineDB") == 0.5;
+        });
+        EXPECT_TRUE(run.passed) << "the store blocked, failed or lost its settings\n" << run.logged;
+        if (*c.logged) {
+            EXPECT_EQ(linesHolding(run.logged, "Settings: "), 1u) << run.logged;
+            EXPECT_EQ(linesHolding(run.logged, c.logged), 1u) << run.logged;
+        } else {
+            EXPECT_EQ(run.logged, "");
+        }
+        c.checkAfter(path);
     }
 }
 
