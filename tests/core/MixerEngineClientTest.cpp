@@ -181,6 +181,14 @@ protected:
         ASSERT_TRUE(waitForState(State::connecting()));
     }
 
+    // Returns once the engine thread has finished the work it had taken up.
+    void waitForEngineThread() {
+        auto reached = std::make_shared<std::promise<void>>();
+        auto done = reached->get_future();
+        asio::post(client->executor(), [reached] { reached->set_value(); });
+        ASSERT_EQ(done.wait_for(5s), std::future_status::ready);
+    }
+
     // Returns once the engine thread has run every timer due by the virtual time now, and the work those
     // timers started without waiting for the network.
     void settle() {
@@ -338,6 +346,26 @@ TEST_F(MixerEngineClientTest, EngineQuittingWhileReadyReportsConnectionLostAndRe
     EXPECT_EQ(states(), (std::vector<State>{State::connecting(), State::ready(), State::failed("connection lost"),
                                             State::connecting(), State::waiting("Connection refused")}));
     const double gap = secondsBetween(seen[2].at, seen[3].at);
+    EXPECT_GE(gap, 0.48);
+    EXPECT_LT(gap, 0.75);
+}
+
+TEST_F(MixerEngineClientTest, ReadyResetsTheBackoffSoALossAfterFailuresRetriesAfterTheFirstStep) {
+    const std::uint16_t port = LoopbackPeer::unusedPort();
+    start(port, MixerEngineClient::Timing{});  // production timing
+    client->connect();
+    ASSERT_TRUE(waitForState(State::waiting("Connection refused")));
+    ASSERT_TRUE(stepUntil([&] { return countOf(State::connecting()) == 2; }));
+    ASSERT_TRUE(waitForState(State::waiting("Connection refused"), 2));
+    LoopbackPeer engine(port);  // two failures behind: the next step would be 2 s
+    ASSERT_TRUE(stepUntil([&] { return countOf(State::connecting()) == 3; }));
+    ASSERT_TRUE(waitForState(State::ready()));
+    ASSERT_TRUE(engine.waitUntil([](const LoopbackPeer& p) { return p.connectionCount() == 1; }));
+    engine.closeConnection();
+    ASSERT_TRUE(waitForState(State::failed("connection lost")));
+    const auto lost = seen.back().at;
+    ASSERT_TRUE(stepUntil([&] { return countOf(State::connecting()) == 4; }));
+    const double gap = secondsBetween(lost, seen.back().at);
     EXPECT_GE(gap, 0.48);
     EXPECT_LT(gap, 0.75);
 }
@@ -509,15 +537,21 @@ TEST_F(MixerEngineClientTest, FramesOfOneReadCrossToTheMainQueueTogetherOneCallE
 
 TEST_F(MixerEngineClientTest, GetAnsweredAmidAReadCompletesAfterTheFramesBeforeItsAnswerAndBeforeTheRest) {
     startConnected();
+    CountingQueue counting(queue);
     std::vector<std::string> events;
-    frameStream = client->frames(queue, [&](MixerFrame frame) { events.push_back("frame " + frame.path); });
+    frameStream = client->frames(counting, [&](MixerFrame frame) { events.push_back("frame " + frame.path); });
     fence();
     events.clear();
-    client->get("/x", 30, queue, [&](std::optional<MixerFrame> frame) {
+    client->get("/x", 30, counting, [&](std::optional<MixerFrame> frame) {
         events.push_back(frame ? "get " + frame->path : "get nothing");
     });
     ASSERT_TRUE(peer.waitUntil([](const LoopbackPeer& p) { return !p.messages("get /x").empty(); }));
+    const int postsBefore = counting.posts;
     peer.write(message("/a", "1") + message("/x", "2") + message("/b", "3"));
+    // The engine thread has posted the frames before the answer and the answer, and finishes the read
+    // before the queue runs: a later frame may not join work posted before the answer.
+    ASSERT_TRUE(peer.waitUntil([&](const LoopbackPeer&) { return counting.posts - postsBefore >= 2; }));
+    waitForEngineThread();
     ASSERT_TRUE(queue.runUntil([&] { return events.size() == 4; }));
     EXPECT_EQ(events, (std::vector<std::string>{"frame /a", "frame /x", "get /x", "frame /b"}));
 }
