@@ -38,6 +38,7 @@ struct MixerEngineClient::Connection {
     EngineTimer keepAliveTimer;
     EngineTimer wakeWriter;  // parked at "never": cancelled when a request is queued or the connection ends
     bool open = true;
+    bool connectFinished = false;  // the connect has completed, whether or not it succeeded
     bool ready = false;
     bool endedByDisconnect = false;
     // Requests wait here until the connection is ready, then go out in the order they came.
@@ -316,18 +317,22 @@ asio::awaitable<std::error_code> MixerEngineClient::connectSocket(std::shared_pt
     const auto address = asio::ip::make_address(host_, notLiteral);
     if (!notLiteral) {
         const auto [error] = co_await connection->socket.async_connect({address, port_}, asValues);
+        connection->connectFinished = true;
         co_return error;
     }
     const auto [error, endpoints] = co_await connection->resolver.async_resolve(
         host_, std::to_string(port_), asio::ip::resolver_base::numeric_service, asValues);
     if (error) co_return error;
     const auto [connectError, endpoint] = co_await asio::async_connect(connection->socket, endpoints, asValues);
+    connection->connectFinished = true;
     co_return connectError;
 }
 
 asio::awaitable<void> MixerEngineClient::connectTimeout(std::shared_ptr<Connection> connection) {
     const auto [error] = co_await connection->connectTimer.async_wait(asValues);
-    if (error) co_return;  // connected first, or ended
+    // Connected first, or ended. The connect and the timeout may complete in the same poll, in either
+    // order: a connect that has finished is never closed here.
+    if (error || connection->connectFinished) co_return;
     // Closing ends the attempt whether or not the connect heeds cancellation.
     std::error_code ignored;
     connection->resolver.cancel();

@@ -147,6 +147,27 @@ private:
     std::string pending_;
 };
 
+// Keeps the engine thread busy while it lives: what is posted meanwhile, and what the network brings,
+// waits and then runs in one go, posted work first in the order posted.
+class EngineThreadHold {
+public:
+    explicit EngineThreadHold(MixerEngineClient& client) {
+        auto holding = std::make_shared<std::promise<void>>();
+        auto held = holding->get_future();
+        asio::post(client.executor(), [holding, released = released_.get_future().share()] {
+            holding->set_value();
+            released.wait();
+        });
+        held.wait();
+    }
+    ~EngineThreadHold() { released_.set_value(); }
+    EngineThreadHold(const EngineThreadHold&) = delete;
+    EngineThreadHold& operator=(const EngineThreadHold&) = delete;
+
+private:
+    std::promise<void> released_;
+};
+
 class MixerEngineClientTest : public ::testing::Test {
 protected:
     struct SeenState {
@@ -471,6 +492,28 @@ TEST_F(MixerEngineClientTest, ConnectTimeoutGivesFailedAndBacksOff) {
     EXPECT_EQ(seen[1].state, State::failed("Connection timed out"));
     EXPECT_GE(secondsBetween(seen[0].at, seen[1].at), 0.18);
     EXPECT_EQ(seen[2].state, State::connecting());
+    client.reset();
+}
+
+TEST_F(MixerEngineClientTest, ConnectThatFinishesInThePollWhereItsTimeoutExpiresIsKept) {
+    HeldListener held;
+    ASSERT_TRUE(held.full());
+    start(held.port(),
+          {.backoffUnitSeconds = 0.05, .backoffCapSeconds = 0.8, .connectTimeoutSeconds = 0.2, .keepAliveSeconds = 60});
+    client->connect();
+    ASSERT_TRUE(waitForState(State::connecting()));
+    {
+        // The timeout falls due and the handshake completes while the engine thread looks away: it then
+        // finds both at once.
+        EngineThreadHold hold(*client);
+        queue.advance(300ms);
+        ASSERT_TRUE(held.acceptClient());
+    }
+    ASSERT_TRUE(waitForStates(2));
+    EXPECT_FALSE(stepUntil([&] { return seen.size() > 2; }, 10ms, 200ms));
+    EXPECT_EQ(states(), (std::vector<State>{State::connecting(), State::ready()}));
+    client->send(MixerRequest::setRaw("/after", "1"));
+    EXPECT_EQ(held.receive(1, 2s), (std::vector<std::string>{"set /after 1"}));
     client.reset();
 }
 
