@@ -164,7 +164,9 @@ void MixerEngineClient::disconnect() {
     asio::post(io_, [this] {
         disconnectRequested_ = true;
         retryTimer_.cancel();
-        if (connection_) connection_->endedByDisconnect = true;
+        // The newest connection may already be torn down (the client ended it) while its reader has yet
+        // to notice: it too reports nothing more.
+        if (const auto newest = newestConnection_.lock()) newest->endedByDisconnect = true;
         teardownConnection();
         yieldState(ConnectionState::cancelled());
     });
@@ -277,6 +279,7 @@ asio::awaitable<void> MixerEngineClient::openConnection() {
     yieldState(ConnectionState::connecting());
     auto connection = std::make_shared<Connection>(io_);
     connection_ = connection;
+    newestConnection_ = connection;
     const std::error_code error = co_await reach(connection);
     if (!connection->open) co_return;  // ended while connecting: a disconnect, or too many requests waiting
     if (error) {

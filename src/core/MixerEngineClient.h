@@ -176,6 +176,7 @@ private:
     const std::uint16_t port_;
     const Timing timing_;
     std::shared_ptr<Connection> connection_;
+    std::weak_ptr<Connection> newestConnection_;  // the one the connect loop serves, torn down or not
     MixerMessageBuffer readBuffer_;
     std::vector<FrameBacklog::Entry> receivedFrames_;  // decoded from the current read, not yet yielded
     std::shared_ptr<FrameBacklog> framesContinuation_;

@@ -468,6 +468,42 @@ TEST_F(MixerEngineClientTest, DisconnectAndConnectBackToBackWhileReadyReportNoLo
     EXPECT_EQ(peer.connectionCount(), 21);
 }
 
+// The client ends a connection itself when too much waits unsent; its reader notices only later. A
+// disconnect() that comes in between is the last word on that connection.
+TEST_F(MixerEngineClientTest, DisconnectRightAfterTheClientEndedTheConnectionItselfReportsNothingMoreOfIt) {
+    const State stopped = State::failed("engine stopped reading requests");
+    struct Case {
+        const char* name;
+        bool connectAgain;
+        std::vector<State> expected;
+    };
+    const std::vector<Case> cases = {
+        {"disconnect", false, {State::connecting(), State::ready(), stopped, State::cancelled()}},
+        {"disconnect, connect",
+         true,
+         {State::connecting(), State::ready(), stopped, State::cancelled(), State::connecting(), State::ready()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        client.reset();
+        seen.clear();
+        start(peer.port());
+        client->connect();
+        ASSERT_TRUE(waitForState(State::ready()));
+        {
+            // One request past the cap, and the disconnect, reach the engine thread before the reader's end.
+            EngineThreadHold hold(*client);
+            client->send(MixerRequest::setRaw("/bulk", std::string(MixerEngineClient::maximumUnsentBytes, 'x')));
+            client->disconnect();
+            if (c.connectAgain) client->connect();
+        }
+        ASSERT_TRUE(stepUntil([&] { return seen.size() >= c.expected.size(); }, 10ms, 5s));
+        // Many back-off steps' worth of time: nothing more.
+        EXPECT_FALSE(stepUntil([&] { return seen.size() > c.expected.size(); }, 100ms, 5s));
+        EXPECT_EQ(states(), c.expected);
+    }
+}
+
 TEST_F(MixerEngineClientTest, ConnectWhileReadyKeepsTheConnection) {
     startConnected();
     client->connect();
