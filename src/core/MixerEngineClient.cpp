@@ -121,7 +121,7 @@ MixerEngineClient::MixerEngineClient(std::string_view host, std::uint16_t port, 
         EngineClock::bindThisThread(std::move(clock));
         if (threadStart) threadStart();
         const auto work = asio::make_work_guard(io_);
-        io_.run();
+        runSurvivingExceptions();
     });
 }
 
@@ -131,6 +131,23 @@ MixerEngineClient::~MixerEngineClient() {
     thread_.join();
     // The consumer's thread may be taking frames right now; once detached it no longer posts here.
     if (framesContinuation_) framesContinuation_->detach();
+}
+
+void MixerEngineClient::runSurvivingExceptions() {
+    bool logged = false;
+    for (;;) {
+        try {
+            io_.run();
+            return;
+        } catch (...) {
+            // The work that threw is lost; the rest of the client keeps running. One line only: work that
+            // throws on every message would otherwise flood the log.
+            if (!logged)
+                SystemLog::write("MixerEngineClient: work on the engine thread ended with an error (further ones "
+                                 "are not logged): " + describe(std::current_exception()));
+            logged = true;
+        }
+    }
 }
 
 double MixerEngineClient::backoffDelay(std::int64_t attempt, const Timing& timing) noexcept {
@@ -253,12 +270,15 @@ void MixerEngineClient::scheduleConnect(double afterSeconds) {
     connectLoopRunning_ = true;
     asio::co_spawn(io_, keepConnected(), [this](std::exception_ptr error) {
         if (!error) return;
-        // Nothing in the loop throws by design; should it, the owner still sees the connection end.
+        // Nothing in the loop throws by design; should it, the owner still sees the connection end, and
+        // the client tries again as after any other failure.
         const std::string text = describe(error);
         SystemLog::write("MixerEngineClient: the connection loop ended with an error: " + text);
         connectLoopRunning_ = false;
         teardownConnection();
+        if (disconnectRequested_) return;  // cancelled stays the last state
         yieldState(ConnectionState::failed(text));
+        backOff();
     });
 }
 

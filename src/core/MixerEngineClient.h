@@ -147,6 +147,9 @@ private:
         std::shared_ptr<EngineTimer> timeout;
     };
 
+    // Runs the io_context until stopped. An exception from one piece of work is logged and does not end
+    // the thread (nor the process).
+    void runSurvivingExceptions();
     void beginGet(Uuid id, std::string path, double timeoutSeconds,
                   std::function<void(std::optional<MixerFrame>)> continuation);
     void resolvePendingGet(const Uuid& id, std::optional<MixerFrame> frame);

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <future>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -166,6 +167,22 @@ public:
 
 private:
     std::promise<void> released_;
+};
+
+// Passes work on to the test's queue, refusing the first `refusals` pieces by throwing.
+class RefusingQueue final : public MainQueue {
+public:
+    RefusingQueue(MainQueue& target, int refusals) : target_(target), refusals_(refusals) {}
+    void post(Work work) override {
+        if (refusals_.fetch_sub(1) > 0) throw std::runtime_error("queue refused work");
+        target_.post(std::move(work));
+    }
+    Handle postAfter(Clock::duration delay, Work work) override { return target_.postAfter(delay, std::move(work)); }
+    Clock::time_point now() const override { return target_.now(); }
+
+private:
+    MainQueue& target_;
+    std::atomic<int> refusals_;
 };
 
 class MixerEngineClientTest : public ::testing::Test {
@@ -900,6 +917,40 @@ TEST_F(MixerEngineClientTest, RequestsQueuedWhileConnectingFailTheConnectionOnly
     EXPECT_EQ(states(), (std::vector<State>{State::connecting(), State::failed("engine stopped reading requests"),
                                             State::connecting()}));
     client.reset();
+}
+
+// MARK: Failures of the client's own work
+
+TEST_F(MixerEngineClientTest, ConnectLoopThatFailsReportsFailedAndTriesAgainAfterTheFirstStep) {
+    std::vector<std::string> logged;
+    SystemLog::Capture capture([&](std::string_view line) { logged.emplace_back(line); });
+    start(peer.port());
+    // Yielding `connecting` throws out of the loop once.
+    RefusingQueue refusing(queue, 1);
+    stateStream = client->states(refusing, [this](State state) { seen.push_back({std::move(state), queue.now()}); });
+    client->connect();
+    ASSERT_TRUE(waitForState(State::failed("queue refused work")));
+    ASSERT_TRUE(stepUntil([&] { return countOf(State::connecting()) == 1; }, 10ms, 5s));
+    ASSERT_TRUE(waitForState(State::ready()));
+    EXPECT_EQ(states(), (std::vector<State>{State::failed("queue refused work"), State::connecting(), State::ready()}));
+    const double gap = secondsBetween(seen[0].at, seen[1].at);
+    EXPECT_GE(gap, MixerEngineClient::backoffDelay(0, fast) - 0.02);
+    EXPECT_LT(gap, MixerEngineClient::backoffDelay(0, fast) + 0.25);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("queue refused work"), std::string::npos) << logged[0];
+}
+
+TEST_F(MixerEngineClientTest, WorkThatThrowsOnTheEngineThreadIsLoggedOnceAndTheClientCarriesOn) {
+    std::vector<std::string> logged;
+    SystemLog::Capture capture([&](std::string_view line) { logged.emplace_back(line); });
+    startConnected();
+    for (int i = 0; i < 3; ++i) asio::post(client->executor(), [] { throw std::runtime_error("work failed"); });
+    client->send(MixerRequest::setRaw("/after", "1"));
+    fence();
+    EXPECT_EQ(requests(), (std::vector<std::string>{"set /after 1"}));
+    EXPECT_EQ(states(), (std::vector<State>{State::connecting(), State::ready()}));
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("work failed"), std::string::npos) << logged[0];
 }
 
 // MARK: Keep-alive
