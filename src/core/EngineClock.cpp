@@ -22,16 +22,9 @@ bool EngineClock::isBoundHere() noexcept { return static_cast<bool>(boundSource)
 
 EngineClock::duration EngineWaitTraits::to_wait_duration(const EngineClock::duration& delay) {
     if (!EngineClock::isBoundHere()) return delay;
+    // Real timers are set at most decades ahead; "never" lies centuries away.
+    if (delay > EngineClock::duration::max() / 2) return delay;
     return std::min<EngineClock::duration>(delay, EngineClock::pollInterval);
-}
-
-EngineClock::duration EngineWaitTraits::to_wait_duration(const EngineClock::time_point& when) {
-    if (when == EngineClock::time_point::max()) return EngineClock::duration::max();
-    const EngineClock::time_point now = EngineClock::now();
-    if (when <= now) return EngineClock::duration::zero();
-    // Far-off instants would overflow the subtraction; a day is as good as forever for one sleep.
-    const EngineClock::duration day = std::chrono::hours(24);
-    return to_wait_duration(when > now + day ? day : when - now);
 }
 
 }  // namespace quillmark

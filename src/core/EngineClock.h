@@ -29,11 +29,11 @@ struct EngineClock {
     static constexpr std::chrono::milliseconds pollInterval{1};
 };
 
-// Real time to sleep until a time point: the steady clock's own gap, or at most one poll interval on a
-// bound thread, whose time moves without the kernel knowing. A timer parked at "never" does not poll.
+// Real time to sleep for the gap to the earliest timer (Asio asks with the gap, never with the time point):
+// the gap itself, or at most one poll interval on a bound thread, whose time moves without the kernel
+// knowing. A timer parked at "never" does not poll: a gap past half the clock's range comes only from one.
 struct EngineWaitTraits {
     static EngineClock::duration to_wait_duration(const EngineClock::duration& delay);
-    static EngineClock::duration to_wait_duration(const EngineClock::time_point& when);
 };
 
 using EngineTimer = asio::basic_waitable_timer<EngineClock, EngineWaitTraits>;

@@ -38,6 +38,7 @@ struct MixerEngineClient::Connection {
     EngineTimer keepAliveTimer;
     EngineTimer wakeWriter;  // parked at "never": cancelled when a request is queued or the connection ends
     bool open = true;
+    bool connectFinished = false;  // the connect has completed, whether or not it succeeded
     bool ready = false;
     bool endedByDisconnect = false;
     // Requests wait here until the connection is ready, then go out in the order they came.
@@ -120,7 +121,7 @@ MixerEngineClient::MixerEngineClient(std::string_view host, std::uint16_t port, 
         EngineClock::bindThisThread(std::move(clock));
         if (threadStart) threadStart();
         const auto work = asio::make_work_guard(io_);
-        io_.run();
+        runSurvivingExceptions();
     });
 }
 
@@ -130,6 +131,23 @@ MixerEngineClient::~MixerEngineClient() {
     thread_.join();
     // The consumer's thread may be taking frames right now; once detached it no longer posts here.
     if (framesContinuation_) framesContinuation_->detach();
+}
+
+void MixerEngineClient::runSurvivingExceptions() {
+    bool logged = false;
+    for (;;) {
+        try {
+            io_.run();
+            return;
+        } catch (...) {
+            // The work that threw is lost; the rest of the client keeps running. One line only: work that
+            // throws on every message would otherwise flood the log.
+            if (!logged)
+                SystemLog::write("MixerEngineClient: work on the engine thread ended with an error (further ones "
+                                 "are not logged): " + describe(std::current_exception()));
+            logged = true;
+        }
+    }
 }
 
 double MixerEngineClient::backoffDelay(std::int64_t attempt, const Timing& timing) noexcept {
@@ -163,7 +181,9 @@ void MixerEngineClient::disconnect() {
     asio::post(io_, [this] {
         disconnectRequested_ = true;
         retryTimer_.cancel();
-        if (connection_) connection_->endedByDisconnect = true;
+        // The newest connection may already be torn down (the client ended it) while its reader has yet
+        // to notice: it too reports nothing more.
+        if (const auto newest = newestConnection_.lock()) newest->endedByDisconnect = true;
         teardownConnection();
         yieldState(ConnectionState::cancelled());
     });
@@ -250,12 +270,15 @@ void MixerEngineClient::scheduleConnect(double afterSeconds) {
     connectLoopRunning_ = true;
     asio::co_spawn(io_, keepConnected(), [this](std::exception_ptr error) {
         if (!error) return;
-        // Nothing in the loop throws by design; should it, the owner still sees the connection end.
+        // Nothing in the loop throws by design; should it, the owner still sees the connection end, and
+        // the client tries again as after any other failure.
         const std::string text = describe(error);
         SystemLog::write("MixerEngineClient: the connection loop ended with an error: " + text);
         connectLoopRunning_ = false;
         teardownConnection();
+        if (disconnectRequested_) return;  // cancelled stays the last state
         yieldState(ConnectionState::failed(text));
+        backOff();
     });
 }
 
@@ -276,6 +299,7 @@ asio::awaitable<void> MixerEngineClient::openConnection() {
     yieldState(ConnectionState::connecting());
     auto connection = std::make_shared<Connection>(io_);
     connection_ = connection;
+    newestConnection_ = connection;
     const std::error_code error = co_await reach(connection);
     if (!connection->open) co_return;  // ended while connecting: a disconnect, or too many requests waiting
     if (error) {
@@ -316,18 +340,22 @@ asio::awaitable<std::error_code> MixerEngineClient::connectSocket(std::shared_pt
     const auto address = asio::ip::make_address(host_, notLiteral);
     if (!notLiteral) {
         const auto [error] = co_await connection->socket.async_connect({address, port_}, asValues);
+        connection->connectFinished = true;
         co_return error;
     }
     const auto [error, endpoints] = co_await connection->resolver.async_resolve(
         host_, std::to_string(port_), asio::ip::resolver_base::numeric_service, asValues);
     if (error) co_return error;
     const auto [connectError, endpoint] = co_await asio::async_connect(connection->socket, endpoints, asValues);
+    connection->connectFinished = true;
     co_return connectError;
 }
 
 asio::awaitable<void> MixerEngineClient::connectTimeout(std::shared_ptr<Connection> connection) {
     const auto [error] = co_await connection->connectTimer.async_wait(asValues);
-    if (error) co_return;  // connected first, or ended
+    // Connected first, or ended. The connect and the timeout may complete in the same poll, in either
+    // order: a connect that has finished is never closed here.
+    if (error || connection->connectFinished) co_return;
     // Closing ends the attempt whether or not the connect heeds cancellation.
     std::error_code ignored;
     connection->resolver.cancel();

@@ -147,6 +147,9 @@ private:
         std::shared_ptr<EngineTimer> timeout;
     };
 
+    // Runs the io_context until stopped. An exception from one piece of work is logged and does not end
+    // the thread (nor the process).
+    void runSurvivingExceptions();
     void beginGet(Uuid id, std::string path, double timeoutSeconds,
                   std::function<void(std::optional<MixerFrame>)> continuation);
     void resolvePendingGet(const Uuid& id, std::optional<MixerFrame> frame);
@@ -176,6 +179,7 @@ private:
     const std::uint16_t port_;
     const Timing timing_;
     std::shared_ptr<Connection> connection_;
+    std::weak_ptr<Connection> newestConnection_;  // the one the connect loop serves, torn down or not
     MixerMessageBuffer readBuffer_;
     std::vector<FrameBacklog::Entry> receivedFrames_;  // decoded from the current read, not yet yielded
     std::shared_ptr<FrameBacklog> framesContinuation_;

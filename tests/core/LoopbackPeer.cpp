@@ -18,7 +18,7 @@ struct LoopbackPeer::Link {
     std::array<char, 65536> buffer{};
 };
 
-LoopbackPeer::LoopbackPeer() : acceptor_(io_, {asio::ip::address_v4::loopback(), 0}) {
+LoopbackPeer::LoopbackPeer(std::uint16_t port) : acceptor_(io_, {asio::ip::address_v4::loopback(), port}) {
     port_ = acceptor_.local_endpoint().port();
     accept();
     thread_ = std::thread([this] {

@@ -28,7 +28,8 @@ public:
         Clock::time_point at;
     };
 
-    LoopbackPeer();
+    // Listens on `port`, or on an ephemeral one for 0: an engine that starts where a client already waits.
+    explicit LoopbackPeer(std::uint16_t port = 0);
     ~LoopbackPeer();
     LoopbackPeer(const LoopbackPeer&) = delete;
     LoopbackPeer& operator=(const LoopbackPeer&) = delete;

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <future>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -147,6 +148,43 @@ private:
     std::string pending_;
 };
 
+// Keeps the engine thread busy while it lives: what is posted meanwhile, and what the network brings,
+// waits and then runs in one go, posted work first in the order posted.
+class EngineThreadHold {
+public:
+    explicit EngineThreadHold(MixerEngineClient& client) {
+        auto holding = std::make_shared<std::promise<void>>();
+        auto held = holding->get_future();
+        asio::post(client.executor(), [holding, released = released_.get_future().share()] {
+            holding->set_value();
+            released.wait();
+        });
+        held.wait();
+    }
+    ~EngineThreadHold() { released_.set_value(); }
+    EngineThreadHold(const EngineThreadHold&) = delete;
+    EngineThreadHold& operator=(const EngineThreadHold&) = delete;
+
+private:
+    std::promise<void> released_;
+};
+
+// Passes work on to the test's queue, refusing the first `refusals` pieces by throwing.
+class RefusingQueue final : public MainQueue {
+public:
+    RefusingQueue(MainQueue& target, int refusals) : target_(target), refusals_(refusals) {}
+    void post(Work work) override {
+        if (refusals_.fetch_sub(1) > 0) throw std::runtime_error("queue refused work");
+        target_.post(std::move(work));
+    }
+    Handle postAfter(Clock::duration delay, Work work) override { return target_.postAfter(delay, std::move(work)); }
+    Clock::time_point now() const override { return target_.now(); }
+
+private:
+    MainQueue& target_;
+    std::atomic<int> refusals_;
+};
+
 class MixerEngineClientTest : public ::testing::Test {
 protected:
     struct SeenState {
@@ -179,6 +217,14 @@ protected:
                             .keepAliveSeconds = 60});
         client->connect();
         ASSERT_TRUE(waitForState(State::connecting()));
+    }
+
+    // Returns once the engine thread has finished the work it had taken up.
+    void waitForEngineThread() {
+        auto reached = std::make_shared<std::promise<void>>();
+        auto done = reached->get_future();
+        asio::post(client->executor(), [reached] { reached->set_value(); });
+        ASSERT_EQ(done.wait_for(5s), std::future_status::ready);
     }
 
     // Returns once the engine thread has run every timer due by the virtual time now, and the work those
@@ -342,6 +388,26 @@ TEST_F(MixerEngineClientTest, EngineQuittingWhileReadyReportsConnectionLostAndRe
     EXPECT_LT(gap, 0.75);
 }
 
+TEST_F(MixerEngineClientTest, ReadyResetsTheBackoffSoALossAfterFailuresRetriesAfterTheFirstStep) {
+    const std::uint16_t port = LoopbackPeer::unusedPort();
+    start(port, MixerEngineClient::Timing{});  // production timing
+    client->connect();
+    ASSERT_TRUE(waitForState(State::waiting("Connection refused")));
+    ASSERT_TRUE(stepUntil([&] { return countOf(State::connecting()) == 2; }));
+    ASSERT_TRUE(waitForState(State::waiting("Connection refused"), 2));
+    LoopbackPeer engine(port);  // two failures behind: the next step would be 2 s
+    ASSERT_TRUE(stepUntil([&] { return countOf(State::connecting()) == 3; }));
+    ASSERT_TRUE(waitForState(State::ready()));
+    ASSERT_TRUE(engine.waitUntil([](const LoopbackPeer& p) { return p.connectionCount() == 1; }));
+    engine.closeConnection();
+    ASSERT_TRUE(waitForState(State::failed("connection lost")));
+    const auto lost = seen.back().at;
+    ASSERT_TRUE(stepUntil([&] { return countOf(State::connecting()) == 4; }));
+    const double gap = secondsBetween(lost, seen.back().at);
+    EXPECT_GE(gap, 0.48);
+    EXPECT_LT(gap, 0.75);
+}
+
 TEST_F(MixerEngineClientTest, ResetWhileReadyReportsTheTransportTextThenConnectionLostAndBacksOffTwice) {
     startConnected();
     peer.resetConnection();
@@ -419,6 +485,42 @@ TEST_F(MixerEngineClientTest, DisconnectAndConnectBackToBackWhileReadyReportNoLo
     EXPECT_EQ(peer.connectionCount(), 21);
 }
 
+// The client ends a connection itself when too much waits unsent; its reader notices only later. A
+// disconnect() that comes in between is the last word on that connection.
+TEST_F(MixerEngineClientTest, DisconnectRightAfterTheClientEndedTheConnectionItselfReportsNothingMoreOfIt) {
+    const State stopped = State::failed("engine stopped reading requests");
+    struct Case {
+        const char* name;
+        bool connectAgain;
+        std::vector<State> expected;
+    };
+    const std::vector<Case> cases = {
+        {"disconnect", false, {State::connecting(), State::ready(), stopped, State::cancelled()}},
+        {"disconnect, connect",
+         true,
+         {State::connecting(), State::ready(), stopped, State::cancelled(), State::connecting(), State::ready()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        client.reset();
+        seen.clear();
+        start(peer.port());
+        client->connect();
+        ASSERT_TRUE(waitForState(State::ready()));
+        {
+            // One request past the cap, and the disconnect, reach the engine thread before the reader's end.
+            EngineThreadHold hold(*client);
+            client->send(MixerRequest::setRaw("/bulk", std::string(MixerEngineClient::maximumUnsentBytes, 'x')));
+            client->disconnect();
+            if (c.connectAgain) client->connect();
+        }
+        ASSERT_TRUE(stepUntil([&] { return seen.size() >= c.expected.size(); }, 10ms, 5s));
+        // Many back-off steps' worth of time: nothing more.
+        EXPECT_FALSE(stepUntil([&] { return seen.size() > c.expected.size(); }, 100ms, 5s));
+        EXPECT_EQ(states(), c.expected);
+    }
+}
+
 TEST_F(MixerEngineClientTest, ConnectWhileReadyKeepsTheConnection) {
     startConnected();
     client->connect();
@@ -443,6 +545,28 @@ TEST_F(MixerEngineClientTest, ConnectTimeoutGivesFailedAndBacksOff) {
     EXPECT_EQ(seen[1].state, State::failed("Connection timed out"));
     EXPECT_GE(secondsBetween(seen[0].at, seen[1].at), 0.18);
     EXPECT_EQ(seen[2].state, State::connecting());
+    client.reset();
+}
+
+TEST_F(MixerEngineClientTest, ConnectThatFinishesInThePollWhereItsTimeoutExpiresIsKept) {
+    HeldListener held;
+    ASSERT_TRUE(held.full());
+    start(held.port(),
+          {.backoffUnitSeconds = 0.05, .backoffCapSeconds = 0.8, .connectTimeoutSeconds = 0.2, .keepAliveSeconds = 60});
+    client->connect();
+    ASSERT_TRUE(waitForState(State::connecting()));
+    {
+        // The timeout falls due and the handshake completes while the engine thread looks away: it then
+        // finds both at once.
+        EngineThreadHold hold(*client);
+        queue.advance(300ms);
+        ASSERT_TRUE(held.acceptClient());
+    }
+    ASSERT_TRUE(waitForStates(2));
+    EXPECT_FALSE(stepUntil([&] { return seen.size() > 2; }, 10ms, 200ms));
+    EXPECT_EQ(states(), (std::vector<State>{State::connecting(), State::ready()}));
+    client->send(MixerRequest::setRaw("/after", "1"));
+    EXPECT_EQ(held.receive(1, 2s), (std::vector<std::string>{"set /after 1"}));
     client.reset();
 }
 
@@ -509,15 +633,21 @@ TEST_F(MixerEngineClientTest, FramesOfOneReadCrossToTheMainQueueTogetherOneCallE
 
 TEST_F(MixerEngineClientTest, GetAnsweredAmidAReadCompletesAfterTheFramesBeforeItsAnswerAndBeforeTheRest) {
     startConnected();
+    CountingQueue counting(queue);
     std::vector<std::string> events;
-    frameStream = client->frames(queue, [&](MixerFrame frame) { events.push_back("frame " + frame.path); });
+    frameStream = client->frames(counting, [&](MixerFrame frame) { events.push_back("frame " + frame.path); });
     fence();
     events.clear();
-    client->get("/x", 30, queue, [&](std::optional<MixerFrame> frame) {
+    client->get("/x", 30, counting, [&](std::optional<MixerFrame> frame) {
         events.push_back(frame ? "get " + frame->path : "get nothing");
     });
     ASSERT_TRUE(peer.waitUntil([](const LoopbackPeer& p) { return !p.messages("get /x").empty(); }));
+    const int postsBefore = counting.posts;
     peer.write(message("/a", "1") + message("/x", "2") + message("/b", "3"));
+    // The engine thread has posted the frames before the answer and the answer, and finishes the read
+    // before the queue runs: a later frame may not join work posted before the answer.
+    ASSERT_TRUE(peer.waitUntil([&](const LoopbackPeer&) { return counting.posts - postsBefore >= 2; }));
+    waitForEngineThread();
     ASSERT_TRUE(queue.runUntil([&] { return events.size() == 4; }));
     EXPECT_EQ(events, (std::vector<std::string>{"frame /a", "frame /x", "get /x", "frame /b"}));
 }
@@ -787,6 +917,40 @@ TEST_F(MixerEngineClientTest, RequestsQueuedWhileConnectingFailTheConnectionOnly
     EXPECT_EQ(states(), (std::vector<State>{State::connecting(), State::failed("engine stopped reading requests"),
                                             State::connecting()}));
     client.reset();
+}
+
+// MARK: Failures of the client's own work
+
+TEST_F(MixerEngineClientTest, ConnectLoopThatFailsReportsFailedAndTriesAgainAfterTheFirstStep) {
+    std::vector<std::string> logged;
+    SystemLog::Capture capture([&](std::string_view line) { logged.emplace_back(line); });
+    start(peer.port());
+    // Yielding `connecting` throws out of the loop once.
+    RefusingQueue refusing(queue, 1);
+    stateStream = client->states(refusing, [this](State state) { seen.push_back({std::move(state), queue.now()}); });
+    client->connect();
+    ASSERT_TRUE(waitForState(State::failed("queue refused work")));
+    ASSERT_TRUE(stepUntil([&] { return countOf(State::connecting()) == 1; }, 10ms, 5s));
+    ASSERT_TRUE(waitForState(State::ready()));
+    EXPECT_EQ(states(), (std::vector<State>{State::failed("queue refused work"), State::connecting(), State::ready()}));
+    const double gap = secondsBetween(seen[0].at, seen[1].at);
+    EXPECT_GE(gap, MixerEngineClient::backoffDelay(0, fast) - 0.02);
+    EXPECT_LT(gap, MixerEngineClient::backoffDelay(0, fast) + 0.25);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("queue refused work"), std::string::npos) << logged[0];
+}
+
+TEST_F(MixerEngineClientTest, WorkThatThrowsOnTheEngineThreadIsLoggedOnceAndTheClientCarriesOn) {
+    std::vector<std::string> logged;
+    SystemLog::Capture capture([&](std::string_view line) { logged.emplace_back(line); });
+    startConnected();
+    for (int i = 0; i < 3; ++i) asio::post(client->executor(), [] { throw std::runtime_error("work failed"); });
+    client->send(MixerRequest::setRaw("/after", "1"));
+    fence();
+    EXPECT_EQ(requests(), (std::vector<std::string>{"set /after 1"}));
+    EXPECT_EQ(states(), (std::vector<State>{State::connecting(), State::ready()}));
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("work failed"), std::string::npos) << logged[0];
 }
 
 // MARK: Keep-alive
