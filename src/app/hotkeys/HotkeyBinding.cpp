@@ -1,6 +1,8 @@
 #include "app/hotkeys/HotkeyBinding.h"
 
 #include "platform/keys/CarbonKeyTable.h"
+#include "platform/keys/KeyLabel.h"
+#include "platform/keys/KeyboardLayout.h"
 
 #include <QKeyEvent>
 #include <QString>
@@ -79,6 +81,13 @@ HotkeyBinding HotkeyBinding::from(const KeyEvent& event) {
         binding.characters = "Key #" + std::to_string(event.keyCode);
     }
     return binding;
+}
+
+std::optional<HotkeyBinding> HotkeyBinding::from(const QKeyEvent& event, const KeyboardLayout& layout) {
+    const auto key = CarbonKeyTable::fromPositionKeycode(event.nativeScanCode());
+    if (!key) return from(event);
+    const auto label = KeyLabel::of(layout.symbolsAt(event.nativeScanCode()));
+    return from(KeyEvent{key->carbonCode, event.modifiers(), label.value_or(std::string(key->unmodified))});
 }
 
 std::optional<HotkeyBinding> HotkeyBinding::from(const QKeyEvent& event) {

@@ -15,6 +15,7 @@ class QKeyEvent;
 
 namespace quillmark {
 
+class KeyboardLayout;
 struct HotkeyBinding;
 // The global hotkey of each action; an action without an entry has none. Ordered by action.
 using HotkeyBindings = std::map<HotkeyAction, HotkeyBinding>;
@@ -46,6 +47,10 @@ struct HotkeyBinding {
     static HotkeyBinding from(const KeyEvent& event);
     // A Qt key-down through our Carbon key table, a keypad key as the keypad's own whatever the state of
     // Num Lock; nothing for a key the table does not know, since such a key has no Carbon code to store.
+    // A key of the typing block is taken by its place (the event's native scan code, an X keycode) and named
+    // as `layout` shows it, so that "&" on a French keyboard is the key of 1, "Ö" on a German one that of ";";
+    // without a scan code (or a layout that names the key) by its Qt key and the US names.
+    static std::optional<HotkeyBinding> from(const QKeyEvent& event, const KeyboardLayout& layout);
     static std::optional<HotkeyBinding> from(const QKeyEvent& event);
 
     // Desktops whose first-run bindings differ.

@@ -101,9 +101,13 @@ XcbGlobalShortcuts::Key XcbGlobalShortcuts::keyFor(std::uint32_t carbonKeyCode) 
     std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(xcb_key_symbols_alloc(connection_),
                                                                                 &xcb_key_symbols_free);
     if (!symbols) return {};
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    // A key of the typing block is where the recorder found it, whatever the layout puts on it now.
+    xcb_keycode_t keycode = carbonKey->positionKeycode;
+    if (keycode != 0 && (keycode < setup->min_keycode || keycode > setup->max_keycode)) return {};
     // A keypad digit or point by its Num Lock-off keysym first: only the keypad's key has KP_Delete, while
     // the first key with KP_Decimal may be a second keypad point that most keyboards lack.
-    xcb_keycode_t keycode = firstKeycodeOf(symbols.get(), carbonKey->numLockOffKeysym);
+    if (keycode == XCB_NO_SYMBOL) keycode = firstKeycodeOf(symbols.get(), carbonKey->numLockOffKeysym);
     if (keycode == XCB_NO_SYMBOL) keycode = firstKeycodeOf(symbols.get(), carbonKey->keysym);
     if (keycode == XCB_NO_SYMBOL) return {};
     Key key{keycode, false};

@@ -1,5 +1,6 @@
 #include "app/hotkeys/HotkeyBinding.h"
 #include "platform/keys/CarbonKeyTable.h"
+#include "platform/keys/KeyboardLayout.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -91,6 +92,52 @@ TEST(HotkeyBinding, FromQtKeyEventGoesThroughTheCarbonTable) {
     for (const Case& c : cases) {
         const QKeyEvent event(QEvent::KeyPress, c.qtKey, c.modifiers, 0, c.keysym, 0);
         EXPECT_EQ(HotkeyBinding::from(event), c.expected) << c.expected.characters;
+    }
+}
+
+// Layouts with the symbols of a few keys, by X keycode.
+class FakeLayout final : public KeyboardLayout {
+public:
+    explicit FakeLayout(std::map<std::uint32_t, KeySymbols> keys) : keys_(std::move(keys)) {}
+    KeySymbols symbolsAt(std::uint32_t keycode) const override {
+        const auto found = keys_.find(keycode);
+        return found == keys_.end() ? KeySymbols{} : found->second;
+    }
+
+private:
+    std::map<std::uint32_t, KeySymbols> keys_;
+};
+
+TEST(HotkeyBinding, AKeyOfTheTypingBlockIsTakenByItsPlaceAndNamedAsTheLayoutShowsIt) {
+    int argc = 1;
+    char name[] = "HotkeyBindingTest";
+    char* argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
+    constexpr std::uint32_t Cyrillic_ie = 0x6c5;
+    const FakeLayout french({{10, {{'&'}, 0}}, {24, {{'a'}, 0}}});
+    const FakeLayout german({{47, {{0xf6}, 0}}});
+    const FakeLayout russianAndUS({{28, {{Cyrillic_ie, 't'}, 0}}});
+    const FakeLayout none({});
+    struct Case {
+        const char* name;
+        const KeyboardLayout& layout;
+        int qtKey;  // what Qt makes of the key under that layout
+        std::uint32_t keycode;
+        HotkeyBinding expected;
+    };
+    const Case cases[] = {
+        {"French &: the key of 1, not of 7", french, Qt::Key_Ampersand, 10, {0x12, 0x800, "&"}},
+        {"French A sits at QWERTY's Q", french, Qt::Key_A, 24, {0x0C, 0x800, "A"}},
+        {"German Ö", german, Qt::Key_Odiaeresis, 47, {0x29, 0x800, "Ö"}},
+        {"a Cyrillic letter by its Latin twin", russianAndUS, 0x415, 28, {0x11, 0x800, "T"}},
+        {"a layout that names nothing: the US name", none, Qt::Key_Odiaeresis, 47, {0x29, 0x800, ";"}},
+        {"the ISO key", none, Qt::Key_Less, 94, {0x0A, 0x800, "§"}},
+        {"F12 by its Qt key", french, Qt::Key_F12, 96, {111, 0x800, "F12"}},
+        {"no scan code: the Qt key", french, Qt::Key_Exclam, 0, {0x12, 0x800, "1"}},
+    };
+    for (const Case& c : cases) {
+        const QKeyEvent event(QEvent::KeyPress, c.qtKey, Qt::AltModifier, c.keycode, 0, 0);
+        EXPECT_EQ(HotkeyBinding::from(event, c.layout), c.expected) << c.name;
     }
 }
 

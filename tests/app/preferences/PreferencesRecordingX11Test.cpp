@@ -4,7 +4,9 @@
 // the main block's) with Num Lock on and off, the volume keys are keys and any other key without a code
 // ends the recording, Ctrl+W closes the window but gives way to a recording, the edit commands reach the
 // focused field, a recording ends when another program takes the focus, and a combination another program
-// grabs is recorded while a recording holds the keyboard, which every way a recording ends lets go of.
+// grabs is recorded while a recording holds the keyboard, which every way a recording ends lets go of. On
+// French, German and Russian-with-US layouts a key is recorded by its place, named as the layout shows it,
+// and fires from that place.
 #include "base/ChangedValues.h"
 #include "app/hotkeys/HotkeyService.h"
 #include "app/preferences/HotkeyRecorderField.h"
@@ -29,6 +31,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <functional>
 #include <set>
 #include <vector>
@@ -380,6 +383,58 @@ TEST_F(PreferencesRecordingX11Test, EveryWayARecordingEndsLetsTheKeyboardGo) {
     startRecording(HotkeyAction::dim);
     controller.reset();
     EXPECT_TRUE(otherProgramGetsTheKeys()) << "the window went away while recording";
+}
+
+// Switches the server's layout as the desktop does, back to US at the end.
+class ScopedLayout {
+public:
+    explicit ScopedLayout(const std::string& layouts) { set(layouts); }
+    ~ScopedLayout() { set("us"); }
+    ScopedLayout(const ScopedLayout&) = delete;
+    ScopedLayout& operator=(const ScopedLayout&) = delete;
+
+private:
+    static void set(const std::string& layouts) {
+        EXPECT_EQ(std::system(("setxkbmap -layout " + layouts).c_str()), 0) << layouts;
+        // The map change reaches Qt's connection before any key pressed after it; let Qt take it in.
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(PreferencesRecordingX11Test, OnOtherLayoutsTheKeyPressedIsRecordedAsTheLayoutNamesItAndFires) {
+    // X keycodes (evdev) of places on the keyboard.
+    constexpr xcb_keycode_t key1 = 10, key2 = 11, keyQ = 24, keyT = 28, keySemicolon = 47, keyLessGreater = 94;
+    struct Case {
+        const char* layouts;
+        xcb_keycode_t key;
+        HotkeyBinding stored;  // with Alt
+    };
+    const Case cases[] = {
+        {"fr", key1, {0x12, 0x800, "&"}},              // not the key of 7
+        {"fr", key2, {0x13, 0x800, "É"}},
+        {"fr", keyQ, {0x0C, 0x800, "A"}},              // AZERTY's A sits where QWERTY has Q
+        {"de", keySemicolon, {0x29, 0x800, "Ö"}},
+        {"de", keyLessGreater, {0x0A, 0x800, "<"}},    // the ISO keyboard's extra key
+        {"ru,us", keyT, {0x11, 0x800, "T"}},           // a Cyrillic letter is named by its Latin twin
+        {"ru,us", keySemicolon, {0x29, 0x800, ";"}},
+    };
+    const xcb_keycode_t alt = keyboard.keycode(keysym::Alt_L), control = keyboard.keycode(keysym::Control_L);
+    const HotkeyAction action = HotkeyAction::mute;
+    harness.store.setBinding(HotkeyBinding::firstRunDefaults().at(HotkeyAction::talkback), HotkeyAction::talkback);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.layouts) + " " + c.stored.characters);
+        ScopedLayout layout(c.layouts);
+        startRecording(action);
+        keyboard.tapKeycodes({alt, c.key});
+        ASSERT_TRUE(waitUntilIdle(action)) << "the key was refused or never came";
+        EXPECT_EQ(bound(action), c.stored);
+        EXPECT_EQ(field(action).shownText(), QString::fromStdString("Alt+" + c.stored.characters));
+        keyboard.tapKeycodes({alt, c.key});
+        EXPECT_EQ(firedUpToMarker(), std::vector<HotkeyAction>{action});
+        // The first run's Ctrl+Alt+T fires from its place under this layout too.
+        keyboard.tapKeycodes({control, alt, keyT});
+        EXPECT_EQ(firedUpToMarker(), std::vector<HotkeyAction>{HotkeyAction::talkback});
+    }
 }
 
 }  // namespace
