@@ -87,7 +87,10 @@ std::optional<HotkeyBinding> HotkeyBinding::from(const QKeyEvent& event, const K
     const auto key = CarbonKeyTable::fromPositionKeycode(event.nativeScanCode());
     if (!key) return from(event);
     const auto label = KeyLabel::of(layout.symbolsAt(event.nativeScanCode()));
-    return from(KeyEvent{key->carbonCode, event.modifiers(), label.value_or(std::string(key->unmodified))});
+    HotkeyBinding binding =
+        from(KeyEvent{key->carbonCode, event.modifiers(), label.value_or(std::string(key->unmodified))});
+    binding.byPlace = true;
+    return binding;
 }
 
 std::optional<HotkeyBinding> HotkeyBinding::from(const QKeyEvent& event) {
@@ -143,7 +146,9 @@ const HotkeyBindings& HotkeyBinding::firstRunDefaults(DefaultsDesktop desktop) {
 }
 
 nlohmann::json HotkeyBinding::toJSON() const {
-    return {{"keyCode", keyCode}, {"carbonModifiers", carbonModifiers}, {"characters", characters}};
+    nlohmann::json object{{"keyCode", keyCode}, {"carbonModifiers", carbonModifiers}, {"characters", characters}};
+    if (byPlace) object["byPlace"] = true;
+    return object;
 }
 
 std::optional<HotkeyBinding> HotkeyBinding::fromJSON(const nlohmann::json& object) {
@@ -153,8 +158,10 @@ std::optional<HotkeyBinding> HotkeyBinding::fromJSON(const nlohmann::json& objec
     const auto characters = object.find("characters");
     if (keyCode == object.end() || modifiers == object.end() || characters == object.end()) return std::nullopt;
     if (!isUInt32(*keyCode) || !isUInt32(*modifiers) || !characters->is_string()) return std::nullopt;
+    const auto byPlace = object.find("byPlace");
+    if (byPlace != object.end() && !byPlace->is_boolean()) return std::nullopt;
     return HotkeyBinding{keyCode->get<std::uint32_t>(), modifiers->get<std::uint32_t>(),
-                         characters->get<std::string>()};
+                         characters->get<std::string>(), byPlace != object.end() && byPlace->get<bool>()};
 }
 
 }  // namespace quillmark
