@@ -160,8 +160,8 @@ std::optional<HotkeyBinding> HotkeyBinding::fromJSON(const nlohmann::json& objec
     if (!isUInt32(*keyCode) || !isUInt32(*modifiers) || !characters->is_string()) return std::nullopt;
     const auto byPlace = object.find("byPlace");
     if (byPlace != object.end() && !byPlace->is_boolean()) return std::nullopt;
-    return HotkeyBinding{keyCode->get<std::uint32_t>(), modifiers->get<std::uint32_t>(),
-                         characters->get<std::string>(), byPlace != object.end() && byPlace->get<bool>()};
+    return HotkeyBinding{keyCode->get<std::uint32_t>(), modifiers->get<std::uint32_t>(), characters->get<std::string>(),
+                         byPlace != object.end() && byPlace->get<bool>()};
 }
 
 }  // namespace quillmark

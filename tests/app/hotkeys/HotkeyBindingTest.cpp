@@ -244,9 +244,8 @@ TEST(HotkeyBinding, OnlyABindingByPlaceCarriesTheMarkInItsStoredForm) {
 }
 
 TEST(HotkeyBinding, EqualAndHashedOnAllFields) {
-    std::unordered_set<HotkeyBinding> set{
-        {111, 0x800, "F12"}, {111, 0x800, "F12"}, {111, 0x1800, "F12"}, {111, 0x800, "X"}, {103, 0x800, "F12"},
-        {111, 0x800, "F12", true}};
+    std::unordered_set<HotkeyBinding> set{{111, 0x800, "F12"}, {111, 0x800, "F12"}, {111, 0x1800, "F12"},
+                                          {111, 0x800, "X"},   {103, 0x800, "F12"}, {111, 0x800, "F12", true}};
     EXPECT_EQ(set.size(), 5u);
 }
 

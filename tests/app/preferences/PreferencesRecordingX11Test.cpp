@@ -31,9 +31,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <string>
 #include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace quillmark::testing {
@@ -410,12 +410,12 @@ TEST_F(PreferencesRecordingX11Test, OnOtherLayoutsTheKeyPressedIsRecordedAsTheLa
         HotkeyBinding stored;  // with Alt
     };
     const Case cases[] = {
-        {"fr", key1, {0x12, 0x800, "&", true}},              // not the key of 7
+        {"fr", key1, {0x12, 0x800, "&", true}},  // not the key of 7
         {"fr", key2, {0x13, 0x800, "É", true}},
-        {"fr", keyQ, {0x0C, 0x800, "A", true}},              // AZERTY's A sits where QWERTY has Q
+        {"fr", keyQ, {0x0C, 0x800, "A", true}},  // AZERTY's A sits where QWERTY has Q
         {"de", keySemicolon, {0x29, 0x800, "Ö", true}},
-        {"de", keyLessGreater, {0x0A, 0x800, "<", true}},    // the ISO keyboard's extra key
-        {"ru,us", keyT, {0x11, 0x800, "T", true}},           // a Cyrillic letter is named by its Latin twin
+        {"de", keyLessGreater, {0x0A, 0x800, "<", true}},  // the ISO keyboard's extra key
+        {"ru,us", keyT, {0x11, 0x800, "T", true}},         // a Cyrillic letter is named by its Latin twin
         {"ru,us", keySemicolon, {0x29, 0x800, ";", true}},
     };
     const xcb_keycode_t alt = keyboard.keycode(keysym::Alt_L), control = keyboard.keycode(keysym::Control_L);
