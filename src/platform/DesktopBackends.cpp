@@ -1,5 +1,7 @@
 // The one place where each desktop interface's backend is chosen: X11 when the application runs on Qt's
 // xcb platform, the null backends (or none) anywhere else.
+#include "platform/keys/KeyboardLayout.h"
+#include "platform/keys/NullKeyboardLayout.h"
 #include "platform/shortcuts/GlobalShortcuts.h"
 #include "platform/shortcuts/NullGlobalShortcuts.h"
 #include "platform/tray/NullTrayHostColours.h"
@@ -9,6 +11,7 @@
 #include "platform/windows/WindowStateHints.h"
 #include "platform/x11/XcbDirectWindowSurface.h"
 #include "platform/x11/XcbGlobalShortcuts.h"
+#include "platform/x11/XcbKeyboardLayout.h"
 #include "platform/x11/XcbTrayHostColours.h"
 #include "platform/x11/XcbWindowStateHints.h"
 
@@ -32,6 +35,11 @@ xcb_connection_t* qtConnection() {
 std::unique_ptr<GlobalShortcuts> GlobalShortcuts::forThisDesktop() {
     if (xcb_connection_t* connection = qtConnection()) return std::make_unique<XcbGlobalShortcuts>(connection);
     return std::make_unique<NullGlobalShortcuts>();
+}
+
+std::unique_ptr<KeyboardLayout> KeyboardLayout::forThisDesktop() {
+    if (xcb_connection_t* connection = qtConnection()) return std::make_unique<XcbKeyboardLayout>(connection);
+    return std::make_unique<NullKeyboardLayout>();
 }
 
 std::unique_ptr<WindowStateHints> WindowStateHints::keep(QWindow& window, States states) {

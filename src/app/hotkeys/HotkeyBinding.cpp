@@ -1,6 +1,8 @@
 #include "app/hotkeys/HotkeyBinding.h"
 
 #include "platform/keys/CarbonKeyTable.h"
+#include "platform/keys/KeyLabel.h"
+#include "platform/keys/KeyboardLayout.h"
 
 #include <QKeyEvent>
 #include <QString>
@@ -81,6 +83,16 @@ HotkeyBinding HotkeyBinding::from(const KeyEvent& event) {
     return binding;
 }
 
+std::optional<HotkeyBinding> HotkeyBinding::from(const QKeyEvent& event, const KeyboardLayout& layout) {
+    const auto key = CarbonKeyTable::fromPositionKeycode(event.nativeScanCode());
+    if (!key) return from(event);
+    const auto label = KeyLabel::of(layout.symbolsAt(event.nativeScanCode()));
+    HotkeyBinding binding =
+        from(KeyEvent{key->carbonCode, event.modifiers(), label.value_or(std::string(key->unmodified))});
+    binding.byPlace = true;
+    return binding;
+}
+
 std::optional<HotkeyBinding> HotkeyBinding::from(const QKeyEvent& event) {
     // The native key tells the keypad's = from the main block's, which Qt does not flag.
     const auto key = CarbonKeyTable::fromQtKey(event.key(), event.modifiers(), event.nativeVirtualKey());
@@ -134,7 +146,9 @@ const HotkeyBindings& HotkeyBinding::firstRunDefaults(DefaultsDesktop desktop) {
 }
 
 nlohmann::json HotkeyBinding::toJSON() const {
-    return {{"keyCode", keyCode}, {"carbonModifiers", carbonModifiers}, {"characters", characters}};
+    nlohmann::json object{{"keyCode", keyCode}, {"carbonModifiers", carbonModifiers}, {"characters", characters}};
+    if (byPlace) object["byPlace"] = true;
+    return object;
 }
 
 std::optional<HotkeyBinding> HotkeyBinding::fromJSON(const nlohmann::json& object) {
@@ -144,8 +158,10 @@ std::optional<HotkeyBinding> HotkeyBinding::fromJSON(const nlohmann::json& objec
     const auto characters = object.find("characters");
     if (keyCode == object.end() || modifiers == object.end() || characters == object.end()) return std::nullopt;
     if (!isUInt32(*keyCode) || !isUInt32(*modifiers) || !characters->is_string()) return std::nullopt;
-    return HotkeyBinding{keyCode->get<std::uint32_t>(), modifiers->get<std::uint32_t>(),
-                         characters->get<std::string>()};
+    const auto byPlace = object.find("byPlace");
+    if (byPlace != object.end() && !byPlace->is_boolean()) return std::nullopt;
+    return HotkeyBinding{keyCode->get<std::uint32_t>(), modifiers->get<std::uint32_t>(), characters->get<std::string>(),
+                         byPlace != object.end() && byPlace->get<bool>()};
 }
 
 }  // namespace quillmark

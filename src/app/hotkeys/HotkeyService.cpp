@@ -39,7 +39,8 @@ void HotkeyService::registerHotkey(HotkeyAction action, const HotkeyBinding& bin
     // The id is used up even when the registration fails.
     const std::uint32_t id = nextHotKeyID_++;
     if (!shortcuts_->isAvailable()) return;  // said once, at construction
-    const RegistrationStatus status = shortcuts_->registerShortcut(binding.keyCode, binding.carbonModifiers, id);
+    const auto keyBy = binding.byPlace ? GlobalShortcuts::KeyBy::place : GlobalShortcuts::KeyBy::symbol;
+    const RegistrationStatus status = shortcuts_->registerShortcut(binding.keyCode, binding.carbonModifiers, id, keyBy);
     if (status.isHeldElsewhere()) held_.insert(action);
     else held_.erase(action);
     if (status.isRegistered()) {

@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTransform>
@@ -98,7 +99,7 @@ private:
 
 MeterView::MeterView(QWidget* parent)
     : QWidget(parent), colours_(resolveColours(false)), titleFont_(displayFont(12, 0.96)),
-      labelFont_(displayFont(11, 1.0)), scaleFont_(scaleFont()) {
+      labelFont_(displayFont(labelPixelSize, 1.0)), scaleFont_(scaleFont()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     // Metrics and texts are taken once here and when they change, never while painting.
     const QFontMetricsF title(titleFont_), label(labelFont_), scale(scaleFont_);
@@ -200,12 +201,49 @@ void MeterView::drawChangedStripsDirectly(const std::vector<MeterChannel>& chann
 }
 
 void MeterView::takeLabels() {
-    const QFontMetricsF metrics(labelFont_);
     labels_.clear();
-    for (const MeterChannel& channel : channels_) {
-        const QString text = QString::fromStdString(channel.label);
-        labels_.push_back({text, metrics.horizontalAdvance(text)});
+    for (const MeterChannel& channel : channels_) labels_.push_back({QString::fromStdString(channel.label), 0, true});
+    fitLabels();
+}
+
+void MeterView::fitLabels() {
+    for (int size = labelPixelSize; size >= minimumLabelPixelSize; --size) {
+        // Letter spacing shrinks with the face.
+        labelFont_ = displayFont(size, static_cast<double>(size) / labelPixelSize);
+        labelPixelSize_ = size;
+        const QFontMetricsF metrics(labelFont_);
+        labelAscent_ = metrics.ascent();
+        labelHeight_ = metrics.height();
+        for (Text& label : labels_) label.width = metrics.horizontalAdvance(label.text);
+        if (leaveOutCrowdedLabels() == 0) return;
     }
+}
+
+std::size_t MeterView::leaveOutCrowdedLabels() {
+    double freeFrom = -std::numeric_limits<double>::infinity();
+    std::size_t leftOut = 0;
+    for (std::size_t i = 0; i < labels_.size(); ++i) {
+        Text& label = labels_[i];
+        const double centre = stripRect(size(), labels_.size(), i).center().x();
+        label.shown = centre - label.width / 2 >= freeFrom;
+        if (label.shown) freeFrom = centre + label.width / 2 + labelGap;
+        else ++leftOut;
+    }
+    return leftOut;
+}
+
+std::vector<MeterView::PlacedLabel> MeterView::placedLabels() const {
+    std::vector<PlacedLabel> placed;
+    for (std::size_t i = 0; i < labels_.size(); ++i) {
+        if (!labels_[i].shown) continue;
+        placed.push_back({labels_[i].text, labelRect(i, stripRect(size(), labels_.size(), i)), labelPixelSize_});
+    }
+    return placed;
+}
+
+void MeterView::resizeEvent(QResizeEvent* event) {
+    fitLabels();
+    QWidget::resizeEvent(event);
 }
 
 void MeterView::setSurroundModeText(const QString& text) {
@@ -326,7 +364,7 @@ void MeterView::paintRect(QPainter& painter, const QRect& rect, double ratio) co
     for (std::size_t i = 0; i < channels_.size(); ++i) {
         const QRectF strip = stripRect(viewSize, channels_.size(), i);
         if (rect.intersects(strip.toAlignedRect())) drawStripPart(painter, i, rect, ratio);
-        if (rect.intersects(labelRect(strip).toAlignedRect())) drawLabel(painter, i, strip);
+        if (labels_[i].shown && rect.intersects(labelRect(i, strip).toAlignedRect())) drawLabel(painter, i, strip);
     }
 }
 
@@ -503,18 +541,17 @@ const QImage& MeterView::litStrip(const StripPixels& pixels) const {
     return litStrip_;
 }
 
-QRectF MeterView::labelRect(const QRectF& strip) const {
-    const double bottom = height() - kLabelBottomMargin;
-    // Labels may be wider than narrow strips; allow a generous band around the strip.
-    return {strip.left() - 16, bottom - labelHeight_, strip.width() + 32, labelHeight_};
+QRectF MeterView::labelRect(std::size_t index, const QRectF& strip) const {
+    const double width = labels_[index].width;
+    return {strip.center().x() - width / 2, height() - kLabelBottomMargin - labelHeight_, width, labelHeight_};
 }
 
 void MeterView::drawLabel(QPainter& painter, std::size_t index, const QRectF& strip) const {
     const Text& label = labels_[index];
     painter.setFont(labelFont_);
     painter.setPen(colours_.fgMid);
-    const double top = height() - kLabelBottomMargin - labelHeight_;
-    painter.drawText(QPointF(strip.center().x() - label.width / 2, top + labelAscent_), label.text);
+    const QRectF place = labelRect(index, strip);
+    painter.drawText(QPointF(place.left(), place.top() + labelAscent_), label.text);
 }
 
 MeterView::Colours MeterView::resolveColours(bool dark) {

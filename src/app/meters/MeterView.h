@@ -72,6 +72,20 @@ public:
     // The scale: 0 dB at 1, -60 dB at 0, each of the eleven intervals between anchors 1/11 of it.
     static double normalizedPosition(double db);
 
+    // The channel names under the strips are drawn at labelPixelSize, smaller where they would run into each
+    // other, down to minimumLabelPixelSize; at that size a name that still runs into the one shown before it
+    // is left out, so that those shown stay readable, each under its strip.
+    static constexpr int labelPixelSize = 11;
+    static constexpr int minimumLabelPixelSize = 8;
+    static constexpr double labelGap = 3;  // between two names shown side by side
+    struct PlacedLabel {
+        QString text;
+        QRectF rect;
+        int pixelSize = 0;
+    };
+    // The names drawn now, left to right.
+    std::vector<PlacedLabel> placedLabels() const;
+
     // Geometry, in widget coordinates (top-left origin), for a view of the given size.
     static double stripWidth(double viewWidth, std::size_t count);
     static QRectF stripRect(QSizeF viewSize, std::size_t count, std::size_t index);
@@ -80,6 +94,7 @@ protected:
     QPaintEngine* paintEngine() const override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Colours {
@@ -104,6 +119,7 @@ private:
     struct Text {
         QString text;
         double width = 0;
+        bool shown = true;
     };
     // Where a strip is drawn, in device pixels.
     class StripCanvas {
@@ -132,9 +148,13 @@ private:
     DirectWindowSurface* directSurface();
     void drawLabel(QPainter& painter, std::size_t index, const QRectF& strip) const;
     const QImage& litStrip(const StripPixels& pixels) const;
-    QRectF labelRect(const QRectF& strip) const;
+    QRectF labelRect(std::size_t index, const QRectF& strip) const;
     double stripHeight() const;
     void takeLabels();
+    // The largest label size at which the names keep apart at this width, and which of them are shown.
+    void fitLabels();
+    // Shows each name that keeps clear of the one shown before it; returns how many are left out.
+    std::size_t leaveOutCrowdedLabels();
 
     std::vector<MeterChannel> channels_;
     QString surroundModeText_;
@@ -145,6 +165,7 @@ private:
     QFont scaleFont_;
     Text title_;
     std::vector<Text> labels_;  // index for index with channels_
+    int labelPixelSize_ = labelPixelSize;
     std::array<Text, 12> scaleTexts_;
     double titleAscent_ = 0, titleHeight_ = 0;
     double labelAscent_ = 0, labelHeight_ = 0;

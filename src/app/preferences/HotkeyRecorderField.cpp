@@ -221,7 +221,7 @@ void HotkeyRecorderField::recordKey(const QKeyEvent& event) {
         return;
     }
     // A key without a Carbon code could never be registered: the recording ends, and the row says why.
-    const auto binding = HotkeyBinding::from(event);
+    const auto binding = HotkeyBinding::from(event, *layout_);
     if (!binding) {
         stopRecording();
         if (onUnusableKey) onUnusableKey(QString::fromUtf8(unusableKeyMessage));

@@ -4,11 +4,13 @@
 #include "app/hotkeys/HotkeyBinding.h"
 #include "app/preferences/kit/VellWidget.h"
 #include "base/ObservationToken.h"
+#include "platform/keys/KeyboardLayout.h"
 
 #include <QRectF>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace quillmark {
 
@@ -81,6 +83,7 @@ private:
     bool recording_ = false;
     bool heldElsewhere_ = false;
     ObservationToken observation_;
+    std::unique_ptr<KeyboardLayout> layout_ = KeyboardLayout::forThisDesktop();
 };
 
 }  // namespace quillmark

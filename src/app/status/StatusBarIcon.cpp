@@ -64,10 +64,14 @@ void StatusBarIcon::draw(QPainter& painter, const QColor& ink, const QColor& hal
 }
 
 QImage StatusBarIcon::image(const QColor& ink, int scale, const QColor& halo) {
-    QImage image(size * scale, size * scale, QImage::Format_ARGB32_Premultiplied);
+    return imageOfSize(ink, size * scale, halo);
+}
+
+QImage StatusBarIcon::imageOfSize(const QColor& ink, int pixels, const QColor& halo) {
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    painter.scale(scale, scale);
+    painter.scale(pixels / double(size), pixels / double(size));
     draw(painter, ink, halo);
     painter.end();
     return image;
@@ -75,7 +79,7 @@ QImage StatusBarIcon::image(const QColor& ink, int scale, const QColor& halo) {
 
 QIcon StatusBarIcon::icon(const QColor& ink, const QColor& halo) {
     QIcon icon;
-    for (int scale : {1, 2}) icon.addPixmap(QPixmap::fromImage(image(ink, scale, halo)));
+    for (int pixels : iconSizes) icon.addPixmap(QPixmap::fromImage(imageOfSize(ink, pixels, halo)));
     return icon;
 }
 

@@ -31,7 +31,12 @@ public:
     static void draw(QPainter& painter, const QColor& ink, const QColor& halo = Qt::transparent);
     // The icon at `scale` times its size, transparent around the strokes.
     static QImage image(const QColor& ink, int scale = 1, const QColor& halo = Qt::transparent);
-    // An icon with 1x and 2x images, for trays of either density.
+    // The icon drawn into a square of `pixels` device pixels.
+    static QImage imageOfSize(const QColor& ink, int pixels, const QColor& halo = Qt::transparent);
+    // The square sizes, in pixels, the icon is drawn at: a tray picks the one its slot asks for, and an image
+    // is only ever scaled down, never up.
+    static constexpr int iconSizes[] = {16, 22, 24, 32, 44, 48, 64, 96, 128};
+    // An icon with an image drawn at each of iconSizes, for trays of any height and density.
     static QIcon icon(const QColor& ink, const QColor& halo = Qt::transparent);
     // The halo that sets `ink` off from a panel of either lightness: near white round a dark ink, near
     // black round a light one.

@@ -20,57 +20,66 @@ constexpr CarbonKey keypadKey(std::uint32_t carbonCode, int qtKey, std::uint32_t
     return {carbonCode, qtKey, keysym, text, unmodified, true, numLockOffQtKey, numLockOffKeysym};
 }
 
+// A key of the typing block, known by its place on the keyboard.
+constexpr CarbonKey typingKey(std::uint32_t carbonCode, int qtKey, std::uint32_t keysym, std::string_view text,
+                              std::string_view unmodified, std::uint8_t positionKeycode) {
+    return {carbonCode, qtKey, keysym, text, unmodified, false, 0, 0, positionKeycode};
+}
+
 constexpr std::array kKeys{
     // Letters.
-    CarbonKey{0x00, Qt::Key_A, 'a', "A", "a"},
-    CarbonKey{0x0B, Qt::Key_B, 'b', "B", "b"},
-    CarbonKey{0x08, Qt::Key_C, 'c', "C", "c"},
-    CarbonKey{0x02, Qt::Key_D, 'd', "D", "d"},
-    CarbonKey{0x0E, Qt::Key_E, 'e', "E", "e"},
-    CarbonKey{0x03, Qt::Key_F, 'f', "F", "f"},
-    CarbonKey{0x05, Qt::Key_G, 'g', "G", "g"},
-    CarbonKey{0x04, Qt::Key_H, 'h', "H", "h"},
-    CarbonKey{0x22, Qt::Key_I, 'i', "I", "i"},
-    CarbonKey{0x26, Qt::Key_J, 'j', "J", "j"},
-    CarbonKey{0x28, Qt::Key_K, 'k', "K", "k"},
-    CarbonKey{0x25, Qt::Key_L, 'l', "L", "l"},
-    CarbonKey{0x2E, Qt::Key_M, 'm', "M", "m"},
-    CarbonKey{0x2D, Qt::Key_N, 'n', "N", "n"},
-    CarbonKey{0x1F, Qt::Key_O, 'o', "O", "o"},
-    CarbonKey{0x23, Qt::Key_P, 'p', "P", "p"},
-    CarbonKey{0x0C, Qt::Key_Q, 'q', "Q", "q"},
-    CarbonKey{0x0F, Qt::Key_R, 'r', "R", "r"},
-    CarbonKey{0x01, Qt::Key_S, 's', "S", "s"},
-    CarbonKey{0x11, Qt::Key_T, 't', "T", "t"},
-    CarbonKey{0x20, Qt::Key_U, 'u', "U", "u"},
-    CarbonKey{0x09, Qt::Key_V, 'v', "V", "v"},
-    CarbonKey{0x0D, Qt::Key_W, 'w', "W", "w"},
-    CarbonKey{0x07, Qt::Key_X, 'x', "X", "x"},
-    CarbonKey{0x10, Qt::Key_Y, 'y', "Y", "y"},
-    CarbonKey{0x06, Qt::Key_Z, 'z', "Z", "z"},
+    typingKey(0x00, Qt::Key_A, 'a', "A", "a", 38),
+    typingKey(0x0B, Qt::Key_B, 'b', "B", "b", 56),
+    typingKey(0x08, Qt::Key_C, 'c', "C", "c", 54),
+    typingKey(0x02, Qt::Key_D, 'd', "D", "d", 40),
+    typingKey(0x0E, Qt::Key_E, 'e', "E", "e", 26),
+    typingKey(0x03, Qt::Key_F, 'f', "F", "f", 41),
+    typingKey(0x05, Qt::Key_G, 'g', "G", "g", 42),
+    typingKey(0x04, Qt::Key_H, 'h', "H", "h", 43),
+    typingKey(0x22, Qt::Key_I, 'i', "I", "i", 31),
+    typingKey(0x26, Qt::Key_J, 'j', "J", "j", 44),
+    typingKey(0x28, Qt::Key_K, 'k', "K", "k", 45),
+    typingKey(0x25, Qt::Key_L, 'l', "L", "l", 46),
+    typingKey(0x2E, Qt::Key_M, 'm', "M", "m", 58),
+    typingKey(0x2D, Qt::Key_N, 'n', "N", "n", 57),
+    typingKey(0x1F, Qt::Key_O, 'o', "O", "o", 32),
+    typingKey(0x23, Qt::Key_P, 'p', "P", "p", 33),
+    typingKey(0x0C, Qt::Key_Q, 'q', "Q", "q", 24),
+    typingKey(0x0F, Qt::Key_R, 'r', "R", "r", 27),
+    typingKey(0x01, Qt::Key_S, 's', "S", "s", 39),
+    typingKey(0x11, Qt::Key_T, 't', "T", "t", 28),
+    typingKey(0x20, Qt::Key_U, 'u', "U", "u", 30),
+    typingKey(0x09, Qt::Key_V, 'v', "V", "v", 55),
+    typingKey(0x0D, Qt::Key_W, 'w', "W", "w", 25),
+    typingKey(0x07, Qt::Key_X, 'x', "X", "x", 53),
+    typingKey(0x10, Qt::Key_Y, 'y', "Y", "y", 29),
+    typingKey(0x06, Qt::Key_Z, 'z', "Z", "z", 52),
     // Digits (the Carbon codes do not follow the digits' order).
-    CarbonKey{0x1D, Qt::Key_0, '0', "0", "0"},
-    CarbonKey{0x12, Qt::Key_1, '1', "1", "1"},
-    CarbonKey{0x13, Qt::Key_2, '2', "2", "2"},
-    CarbonKey{0x14, Qt::Key_3, '3', "3", "3"},
-    CarbonKey{0x15, Qt::Key_4, '4', "4", "4"},
-    CarbonKey{0x17, Qt::Key_5, '5', "5", "5"},
-    CarbonKey{0x16, Qt::Key_6, '6', "6", "6"},
-    CarbonKey{0x1A, Qt::Key_7, '7', "7", "7"},
-    CarbonKey{0x1C, Qt::Key_8, '8', "8", "8"},
-    CarbonKey{0x19, Qt::Key_9, '9', "9", "9"},
+    typingKey(0x1D, Qt::Key_0, '0', "0", "0", 19),
+    typingKey(0x12, Qt::Key_1, '1', "1", "1", 10),
+    typingKey(0x13, Qt::Key_2, '2', "2", "2", 11),
+    typingKey(0x14, Qt::Key_3, '3', "3", "3", 12),
+    typingKey(0x15, Qt::Key_4, '4', "4", "4", 13),
+    typingKey(0x17, Qt::Key_5, '5', "5", "5", 14),
+    typingKey(0x16, Qt::Key_6, '6', "6", "6", 15),
+    typingKey(0x1A, Qt::Key_7, '7', "7", "7", 16),
+    typingKey(0x1C, Qt::Key_8, '8', "8", "8", 17),
+    typingKey(0x19, Qt::Key_9, '9', "9", "9", 18),
     // Punctuation.
-    CarbonKey{0x1B, Qt::Key_Minus, '-', "-", "-"},
-    CarbonKey{0x18, Qt::Key_Equal, '=', "=", "="},
-    CarbonKey{0x21, Qt::Key_BracketLeft, '[', "[", "["},
-    CarbonKey{0x1E, Qt::Key_BracketRight, ']', "]", "]"},
-    CarbonKey{0x2A, Qt::Key_Backslash, '\\', "\\", "\\"},
-    CarbonKey{0x29, Qt::Key_Semicolon, ';', ";", ";"},
-    CarbonKey{0x27, Qt::Key_Apostrophe, '\'', "'", "'"},
-    CarbonKey{0x2B, Qt::Key_Comma, ',', ",", ","},
-    CarbonKey{0x2F, Qt::Key_Period, '.', ".", "."},
-    CarbonKey{0x2C, Qt::Key_Slash, '/', "/", "/"},
-    CarbonKey{0x32, Qt::Key_QuoteLeft, '`', "`", "`"},
+    typingKey(0x1B, Qt::Key_Minus, '-', "-", "-", 20),
+    typingKey(0x18, Qt::Key_Equal, '=', "=", "=", 21),
+    typingKey(0x21, Qt::Key_BracketLeft, '[', "[", "[", 34),
+    typingKey(0x1E, Qt::Key_BracketRight, ']', "]", "]", 35),
+    typingKey(0x2A, Qt::Key_Backslash, '\\', "\\", "\\", 51),
+    typingKey(0x29, Qt::Key_Semicolon, ';', ";", ";", 47),
+    typingKey(0x27, Qt::Key_Apostrophe, '\'', "'", "'", 48),
+    typingKey(0x2B, Qt::Key_Comma, ',', ",", ",", 59),
+    typingKey(0x2F, Qt::Key_Period, '.', ".", ".", 60),
+    typingKey(0x2C, Qt::Key_Slash, '/', "/", "/", 61),
+    typingKey(0x32, Qt::Key_QuoteLeft, '`', "`", "`", 49),
+    // The ISO keyboard's key between left Shift and Z ("<>" on German and French keyboards): no US symbol;
+    // named after what it types on the keyboards whose code it is.
+    typingKey(0x0A, 0, 0, "§", "§", 94),
     // Function keys.
     CarbonKey{122, Qt::Key_F1, fkeysym(1), "F1", ""},
     CarbonKey{120, Qt::Key_F2, fkeysym(2), "F2", ""},
@@ -197,6 +206,7 @@ std::optional<CarbonKey> CarbonKeyTable::fromCarbon(std::uint32_t carbonCode) {
 
 std::optional<CarbonKey> CarbonKeyTable::fromQtKey(int qtKey, Qt::KeyboardModifiers modifiers,
                                                    std::uint32_t nativeKeysym) {
+    if (qtKey == 0) return std::nullopt;
     const bool onKeypad = modifiers.testFlag(Qt::KeypadModifier) ||
                           (nativeKeysym >= kFirstKeypadKeysym && nativeKeysym <= kLastKeypadKeysym);
     if (onKeypad) {
@@ -212,10 +222,16 @@ std::optional<CarbonKey> CarbonKeyTable::fromQtKey(int qtKey, Qt::KeyboardModifi
 }
 
 std::optional<CarbonKey> CarbonKeyTable::fromKeysym(std::uint32_t keysym) {
+    if (keysym == 0) return std::nullopt;
     if (keysym >= 'A' && keysym <= 'Z') keysym += 'a' - 'A';
     return findKey([keysym](const CarbonKey& key) {
         return key.keysym == keysym || (key.numLockOffKeysym != 0 && key.numLockOffKeysym == keysym);
     });
+}
+
+std::optional<CarbonKey> CarbonKeyTable::fromPositionKeycode(std::uint32_t keycode) {
+    if (keycode == 0) return std::nullopt;
+    return findKey([keycode](const CarbonKey& key) { return key.positionKeycode == keycode; });
 }
 
 Qt::KeyboardModifiers CarbonKeyTable::qtModifiers(std::uint32_t carbonMask) {

@@ -23,12 +23,18 @@ struct CarbonKey {
     // A keypad digit or point with Num Lock off is another key to Qt and X (keypad 1: Key_End, KP_End).
     int numLockOffQtKey = 0;
     std::uint32_t numLockOffKeysym = 0;
+    // A key whose symbol depends on the layout (letters, digits, punctuation) is known by where it sits: the
+    // X keycode of that place, evdev numbering (Linux key code + 8), as X servers on Linux number keys.
+    // 0 for a key known by its symbol.
+    std::uint8_t positionKeycode = 0;
 };
 
 // Our own table between Carbon virtual key codes and Qt keys / X11 keysyms, used both ways: letters,
 // digits, punctuation, F1-F20, arrows, navigation and editing keys, Space, Return, Tab, Escape, the
 // numeric keypad's keys and the three volume keys (up, down, mute).
-// Bindings are stored in Carbon form; the X11 layer grabs the keysym, the recorder reads Qt keys.
+// Bindings are stored in Carbon form. A key of the typing block is recorded and grabbed by its place on
+// the keyboard, whatever the layout prints on it (the Carbon code names the place of the US key); the others
+// by their Qt key and keysym. The ISO keyboard's extra key (left of Z) has only its place.
 class CarbonKeyTable {
 public:
     // Carbon modifier mask bits.
@@ -49,6 +55,8 @@ public:
                                               std::uint32_t nativeKeysym = 0);
     // Letters match in either case; a keypad key also by its keysym with Num Lock off.
     static std::optional<CarbonKey> fromKeysym(std::uint32_t keysym);
+    // The key of the typing block at an X keycode (a key event's native scan code on xcb), or nothing.
+    static std::optional<CarbonKey> fromPositionKeycode(std::uint32_t keycode);
 
     // command = Meta (Super), option = Alt, control = Ctrl, shift = Shift; other bits are dropped.
     static Qt::KeyboardModifiers qtModifiers(std::uint32_t carbonMask);

@@ -14,6 +14,10 @@ namespace quillmark {
 class GlobalShortcuts {
 public:
     enum class Edge { down, up };
+    // How a key code finds its key: by the US key's symbol (the key that has it in the layout in use) or by
+    // the US key's place on the keyboard (whatever the layout puts there). Only letters, digits and
+    // punctuation have a place; every other key is found by its symbol either way.
+    enum class KeyBy { symbol, place };
     // Called on the main thread. While a key is held, `down` may come again (key repeat); `up` comes once.
     // A key held when its shortcut is unregistered reports nothing more, whatever is registered meanwhile.
     using Listener = std::function<void(std::uint32_t id, Edge edge)>;
@@ -24,8 +28,11 @@ public:
     virtual bool isAvailable() const = 0;
     // Carbon masks: cmdKey 0x100 = Super, shiftKey 0x200 = Shift, optionKey 0x800 = Alt,
     // controlKey 0x1000 = Ctrl; other bits are ignored.
-    virtual RegistrationStatus registerShortcut(std::uint32_t keyCode, std::uint32_t carbonModifiers,
-                                                std::uint32_t id) = 0;
+    virtual RegistrationStatus registerShortcut(std::uint32_t keyCode, std::uint32_t carbonModifiers, std::uint32_t id,
+                                                KeyBy keyBy) = 0;
+    RegistrationStatus registerShortcut(std::uint32_t keyCode, std::uint32_t carbonModifiers, std::uint32_t id) {
+        return registerShortcut(keyCode, carbonModifiers, id, KeyBy::symbol);
+    }
     virtual void unregisterShortcut(std::uint32_t id) = 0;
     virtual void setListener(Listener listener) = 0;
 

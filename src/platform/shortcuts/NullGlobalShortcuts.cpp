@@ -2,7 +2,7 @@
 
 namespace quillmark {
 
-RegistrationStatus NullGlobalShortcuts::registerShortcut(std::uint32_t, std::uint32_t, std::uint32_t) {
+RegistrationStatus NullGlobalShortcuts::registerShortcut(std::uint32_t, std::uint32_t, std::uint32_t, KeyBy) {
     return RegistrationStatus::Outcome::unavailable;
 }
 

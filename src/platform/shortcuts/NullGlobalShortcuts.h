@@ -8,9 +8,10 @@ namespace quillmark {
 // registration is refused with `unavailable` and no event ever comes.
 class NullGlobalShortcuts final : public GlobalShortcuts {
 public:
+    using GlobalShortcuts::registerShortcut;
     bool isAvailable() const override { return false; }
-    RegistrationStatus registerShortcut(std::uint32_t keyCode, std::uint32_t carbonModifiers,
-                                        std::uint32_t id) override;
+    RegistrationStatus registerShortcut(std::uint32_t keyCode, std::uint32_t carbonModifiers, std::uint32_t id,
+                                        KeyBy keyBy) override;
     void unregisterShortcut(std::uint32_t id) override;
     void setListener(Listener listener) override;
 };

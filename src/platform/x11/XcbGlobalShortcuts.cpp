@@ -65,12 +65,11 @@ XcbGlobalShortcuts::~XcbGlobalShortcuts() {
 }
 
 RegistrationStatus XcbGlobalShortcuts::registerShortcut(std::uint32_t keyCode, std::uint32_t carbonModifiers,
-                                                        std::uint32_t id) {
+                                                        std::uint32_t id, KeyBy keyBy) {
     if (std::any_of(grabs_.begin(), grabs_.end(), [id](const Grab& grab) { return grab.id == id; }))
         return Outcome::idInUse;
-    Grab grab{id, keyCode, carbonModifiers, {}};
-    if (const RegistrationStatus status =
-            place(keyCode, carbonModifiers, X11Modifiers::read(connection_), grab.placement);
+    Grab grab{id, keyCode, carbonModifiers, keyBy, {}};
+    if (const RegistrationStatus status = place(grab, X11Modifiers::read(connection_), grab.placement);
         !status.isRegistered())
         return status;
     // The server lets one client grab a combination twice; for us that is two actions on one key.
@@ -95,15 +94,19 @@ void XcbGlobalShortcuts::unregisterShortcut(std::uint32_t id) {
 
 void XcbGlobalShortcuts::setListener(Listener listener) { listener_ = std::move(listener); }
 
-XcbGlobalShortcuts::Key XcbGlobalShortcuts::keyFor(std::uint32_t carbonKeyCode) const {
+XcbGlobalShortcuts::Key XcbGlobalShortcuts::keyFor(std::uint32_t carbonKeyCode, KeyBy keyBy) const {
     const auto carbonKey = CarbonKeyTable::fromCarbon(carbonKeyCode);
     if (!carbonKey) return {};
     std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(xcb_key_symbols_alloc(connection_),
                                                                                 &xcb_key_symbols_free);
     if (!symbols) return {};
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    // A key of the typing block recorded by its place stays there, whatever the layout puts on it now.
+    xcb_keycode_t keycode = keyBy == KeyBy::place ? carbonKey->positionKeycode : XCB_NO_SYMBOL;
+    if (keycode != XCB_NO_SYMBOL && (keycode < setup->min_keycode || keycode > setup->max_keycode)) return {};
     // A keypad digit or point by its Num Lock-off keysym first: only the keypad's key has KP_Delete, while
     // the first key with KP_Decimal may be a second keypad point that most keyboards lack.
-    xcb_keycode_t keycode = firstKeycodeOf(symbols.get(), carbonKey->numLockOffKeysym);
+    if (keycode == XCB_NO_SYMBOL) keycode = firstKeycodeOf(symbols.get(), carbonKey->numLockOffKeysym);
     if (keycode == XCB_NO_SYMBOL) keycode = firstKeycodeOf(symbols.get(), carbonKey->keysym);
     if (keycode == XCB_NO_SYMBOL) return {};
     Key key{keycode, false};
@@ -114,11 +117,11 @@ XcbGlobalShortcuts::Key XcbGlobalShortcuts::keyFor(std::uint32_t carbonKeyCode) 
     return key;
 }
 
-RegistrationStatus XcbGlobalShortcuts::place(std::uint32_t carbonKeyCode, std::uint32_t carbonModifiers,
-                                             const X11Modifiers& modifiers, Placement& placement) const {
-    const Key key = keyFor(carbonKeyCode);
+RegistrationStatus XcbGlobalShortcuts::place(const Grab& grab, const X11Modifiers& modifiers,
+                                             Placement& placement) const {
+    const Key key = keyFor(grab.carbonKeyCode, grab.keyBy);
     if (key.keycode == XCB_NO_SYMBOL) return Outcome::unknownKey;
-    const std::uint16_t wanted = modifiers.fromCarbon(carbonModifiers);
+    const std::uint16_t wanted = modifiers.fromCarbon(grab.carbonModifiers);
     // The server switches consoles on Ctrl+Alt+Fn (Shift gives the plain key) and never sends the key:
     // such a grab would succeed and never fire.
     const std::uint16_t controlAlt = XCB_MOD_MASK_CONTROL | modifiers.alt;
@@ -148,7 +151,7 @@ void XcbGlobalShortcuts::regrabAll() {
     std::vector<Move> moves;
     for (Grab& grab : grabs_) {
         Move move{grab, Outcome::registered, {}};
-        move.status = place(grab.carbonKeyCode, grab.carbonModifiers, modifiers, move.placement);
+        move.status = place(grab, modifiers, move.placement);
         const bool unchanged =
             move.status.isRegistered() ? move.placement == grab.placement : !grab.placement.grabbed();
         if (!unchanged) moves.push_back(std::move(move));

@@ -27,9 +27,10 @@ public:
     XcbGlobalShortcuts(const XcbGlobalShortcuts&) = delete;
     XcbGlobalShortcuts& operator=(const XcbGlobalShortcuts&) = delete;
 
+    using GlobalShortcuts::registerShortcut;
     bool isAvailable() const override { return true; }
-    RegistrationStatus registerShortcut(std::uint32_t keyCode, std::uint32_t carbonModifiers,
-                                        std::uint32_t id) override;
+    RegistrationStatus registerShortcut(std::uint32_t keyCode, std::uint32_t carbonModifiers, std::uint32_t id,
+                                        KeyBy keyBy) override;
     // A key held down at this moment stays ours until it comes up: its repeats and its release are
     // swallowed, so a shortcut registered meanwhile on the same combination does not fire from it.
     void unregisterShortcut(std::uint32_t id) override;
@@ -54,6 +55,7 @@ private:
         std::uint32_t id;
         std::uint32_t carbonKeyCode;
         std::uint32_t carbonModifiers;
+        KeyBy keyBy;
         Placement placement;
     };
     struct Key {
@@ -68,10 +70,9 @@ private:
     bool isRoot(xcb_window_t window) const;
     void notify(std::uint32_t id, Edge edge) const;
 
-    Key keyFor(std::uint32_t carbonKeyCode) const;
-    // Where the combination goes under `modifiers` and the current keyboard map, or our refusal.
-    RegistrationStatus place(std::uint32_t carbonKeyCode, std::uint32_t carbonModifiers, const X11Modifiers& modifiers,
-                             Placement& placement) const;
+    Key keyFor(std::uint32_t carbonKeyCode, KeyBy keyBy) const;
+    // Where the shortcut goes under `modifiers` and the current keyboard map, or our refusal.
+    RegistrationStatus place(const Grab& grab, const X11Modifiers& modifiers, Placement& placement) const;
     bool combinationTaken(const Placement& placement) const;
     // Resolves every shortcut again; those that moved are ungrabbed first, then grabbed where they are now.
     void regrabAll();

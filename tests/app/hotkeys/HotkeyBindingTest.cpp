@@ -1,5 +1,6 @@
 #include "app/hotkeys/HotkeyBinding.h"
 #include "platform/keys/CarbonKeyTable.h"
+#include "platform/keys/KeyboardLayout.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -94,6 +95,52 @@ TEST(HotkeyBinding, FromQtKeyEventGoesThroughTheCarbonTable) {
     }
 }
 
+// Layouts with the symbols of a few keys, by X keycode.
+class FakeLayout final : public KeyboardLayout {
+public:
+    explicit FakeLayout(std::map<std::uint32_t, KeySymbols> keys) : keys_(std::move(keys)) {}
+    KeySymbols symbolsAt(std::uint32_t keycode) const override {
+        const auto found = keys_.find(keycode);
+        return found == keys_.end() ? KeySymbols{} : found->second;
+    }
+
+private:
+    std::map<std::uint32_t, KeySymbols> keys_;
+};
+
+TEST(HotkeyBinding, AKeyOfTheTypingBlockIsTakenByItsPlaceAndNamedAsTheLayoutShowsIt) {
+    int argc = 1;
+    char name[] = "HotkeyBindingTest";
+    char* argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
+    constexpr std::uint32_t Cyrillic_ie = 0x6c5;
+    const FakeLayout french({{10, {{'&'}, 0}}, {24, {{'a'}, 0}}});
+    const FakeLayout german({{47, {{0xf6}, 0}}});
+    const FakeLayout russianAndUS({{28, {{Cyrillic_ie, 't'}, 0}}});
+    const FakeLayout none({});
+    struct Case {
+        const char* name;
+        const KeyboardLayout& layout;
+        int qtKey;  // what Qt makes of the key under that layout
+        std::uint32_t keycode;
+        HotkeyBinding expected;
+    };
+    const Case cases[] = {
+        {"French &: the key of 1, not of 7", french, Qt::Key_Ampersand, 10, {0x12, 0x800, "&", true}},
+        {"French A sits at QWERTY's Q", french, Qt::Key_A, 24, {0x0C, 0x800, "A", true}},
+        {"German Ö", german, Qt::Key_Odiaeresis, 47, {0x29, 0x800, "Ö", true}},
+        {"a Cyrillic letter by its Latin twin", russianAndUS, 0x415, 28, {0x11, 0x800, "T", true}},
+        {"a layout that names nothing: the US name", none, Qt::Key_Odiaeresis, 47, {0x29, 0x800, ";", true}},
+        {"the ISO key", none, Qt::Key_Less, 94, {0x0A, 0x800, "§", true}},
+        {"F12 by its Qt key", french, Qt::Key_F12, 96, {111, 0x800, "F12"}},
+        {"no scan code: the Qt key", french, Qt::Key_Exclam, 0, {0x12, 0x800, "1"}},
+    };
+    for (const Case& c : cases) {
+        const QKeyEvent event(QEvent::KeyPress, c.qtKey, Qt::AltModifier, c.keycode, 0, 0);
+        EXPECT_EQ(HotkeyBinding::from(event, c.layout), c.expected) << c.name;
+    }
+}
+
 TEST(HotkeyBinding, LabelsAreTheKeyTablesTexts) {
     // What the recorder stores is what the rest of the program calls the key: the keypad's keys are not
     // the main block's. Insert, the Mac's Help key, has no name in the stored labels (see above).
@@ -172,10 +219,34 @@ TEST(HotkeyBinding, StoredFormRoundTripsAndNeedsAllThreeMembers) {
         EXPECT_FALSE(HotkeyBinding::fromJSON(nlohmann::json::parse(bad))) << bad;
 }
 
+TEST(HotkeyBinding, OnlyABindingByPlaceCarriesTheMarkInItsStoredForm) {
+    // What earlier versions wrote, and the first-run defaults, stay bindings by symbol in the same form.
+    const nlohmann::json bySymbol = nlohmann::json::parse(R"({"keyCode":0,"carbonModifiers":2048,"characters":"A"})");
+    const nlohmann::json byPlace =
+        nlohmann::json::parse(R"({"keyCode":0,"carbonModifiers":2048,"characters":"Q","byPlace":true})");
+    EXPECT_EQ(HotkeyBinding::fromJSON(bySymbol), (HotkeyBinding{0x00, 0x800, "A", false}));
+    EXPECT_EQ((HotkeyBinding{0x00, 0x800, "A"}.toJSON()), bySymbol);
+    EXPECT_EQ(HotkeyBinding::fromJSON(byPlace), (HotkeyBinding{0x00, 0x800, "Q", true}));
+    EXPECT_EQ((HotkeyBinding{0x00, 0x800, "Q", true}.toJSON()), byPlace);
+    EXPECT_EQ(HotkeyBinding::fromJSON(
+                  nlohmann::json::parse(R"({"keyCode":0,"carbonModifiers":2048,"characters":"A","byPlace":false})")),
+              (HotkeyBinding{0x00, 0x800, "A", false}));
+    for (const auto& [action, binding] : HotkeyBinding::firstRunDefaults()) {
+        EXPECT_FALSE(binding.byPlace) << rawValue(action);
+        EXPECT_FALSE(binding.toJSON().contains("byPlace")) << rawValue(action);
+    }
+    for (const char* bad : {
+             R"({"keyCode":0,"carbonModifiers":2048,"characters":"A","byPlace":1})",
+             R"({"keyCode":0,"carbonModifiers":2048,"characters":"A","byPlace":"true"})",
+             R"({"keyCode":0,"carbonModifiers":2048,"characters":"A","byPlace":null})",
+         })
+        EXPECT_FALSE(HotkeyBinding::fromJSON(nlohmann::json::parse(bad))) << bad;
+}
+
 TEST(HotkeyBinding, EqualAndHashedOnAllFields) {
-    std::unordered_set<HotkeyBinding> set{
-        {111, 0x800, "F12"}, {111, 0x800, "F12"}, {111, 0x1800, "F12"}, {111, 0x800, "X"}, {103, 0x800, "F12"}};
-    EXPECT_EQ(set.size(), 4u);
+    std::unordered_set<HotkeyBinding> set{{111, 0x800, "F12"}, {111, 0x800, "F12"}, {111, 0x1800, "F12"},
+                                          {111, 0x800, "X"},   {103, 0x800, "F12"}, {111, 0x800, "F12", true}};
+    EXPECT_EQ(set.size(), 5u);
 }
 
 }  // namespace

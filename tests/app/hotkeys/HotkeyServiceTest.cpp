@@ -71,6 +71,20 @@ TEST_F(HotkeyServiceTest, EveryApplicationGivesFreshIdsInActionOrder) {
     EXPECT_THAT(logged, IsEmpty());
 }
 
+TEST_F(HotkeyServiceTest, ABindingRecordedByPlaceIsRegisteredByPlaceAndTheOthersBySymbol) {
+    makeService();
+    const HotkeyBinding storedBefore{0x00, 0x800, "A"}, recordedByPlace{0x00, 0x1000, "Q", true};
+    for (int round = 0; round < 2; ++round) {
+        apply({{HotkeyAction::mute, storedBefore}, {HotkeyAction::dim, recordedByPlace}});  // mute first
+        if (round == 1) {  // what a recording's suspension registers again keeps the difference
+            service->suspend();
+            service->resume();
+        }
+        ASSERT_EQ(service->registrations().size(), 2u) << round;
+        EXPECT_EQ(shortcuts.liveByPlace, std::set<std::uint32_t>{service->registrations()[1].hotKeyID}) << round;
+    }
+}
+
 TEST_F(HotkeyServiceTest, RefusedBindingIsLoggedUsesUpItsIdAndTheOthersRegister) {
     shortcuts.refusedKeys[103] = RegistrationStatus::refusedByServer(10);
     makeService();

@@ -27,8 +27,10 @@ class CountingShortcuts final : public GlobalShortcuts {
 public:
     CountingShortcuts(std::unique_ptr<GlobalShortcuts> inner, int& downs) : inner_(std::move(inner)), downs_(downs) {}
     bool isAvailable() const override { return inner_->isAvailable(); }
-    RegistrationStatus registerShortcut(std::uint32_t keyCode, std::uint32_t mask, std::uint32_t id) override {
-        return inner_->registerShortcut(keyCode, mask, id);
+    using GlobalShortcuts::registerShortcut;
+    RegistrationStatus registerShortcut(std::uint32_t keyCode, std::uint32_t mask, std::uint32_t id,
+                                        KeyBy keyBy) override {
+        return inner_->registerShortcut(keyCode, mask, id, keyBy);
     }
     void unregisterShortcut(std::uint32_t id) override { inner_->unregisterShortcut(id); }
     void setListener(Listener listener) override {

@@ -16,6 +16,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <QResizeEvent>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -274,12 +275,75 @@ TEST_P(MeterViewLayouts, DrawsEveryChannelAtItsLevel) {
         const double fillTop = kInnerBottom - kInnerHeight * MeterView::normalizedPosition(channels[i].level);
         EXPECT_EQ(pixel(image, x, fillTop - 2), raised) << c.mode << " strip " << i;
         EXPECT_NE(pixel(image, x, fillTop + 2), raised) << c.mode << " strip " << i;
+        // Names that would run into their neighbours are left out (see below); the others are drawn. (A
+        // neighbour's name may reach under a strip left without one.)
+        const auto placed = view.placedLabels();
+        const bool named = std::any_of(placed.begin(), placed.end(), [&](const MeterView::PlacedLabel& label) {
+            return std::abs(label.rect.center().x() - x) < 0.5;
+        });
         bool labelInk = false;
         for (double y = kHeight - 20; y < kHeight - 8; ++y) {
             for (double dx = -2; dx <= 2; ++dx) labelInk |= pixel(image, x + dx, y) != token(HUDTokens::bg);
         }
-        EXPECT_TRUE(labelInk) << c.mode << " label " << i;
+        if (named) EXPECT_TRUE(labelInk) << c.mode << " label " << i;
     }
+}
+
+// The names under the strips never run into each other: smaller first, then left out, in strip order.
+TEST_F(MeterViewTest, ChannelNamesShrinkThenGiveWayAndNeverOverlap) {
+    struct Case {
+        const char* mode;
+        int width;
+        std::size_t shownAtLeast;
+        int pixelSize;  // 0: any size the fit chose
+    };
+    const Case cases[] = {
+        {"STEREO", 220, 2, MeterView::labelPixelSize},
+        {"7.1.4", 480, 12, MeterView::labelPixelSize},
+        {"7.1.4", 300, 12, 0},                                   // smaller, every name shown
+        {"7.1.4", 220, 6, MeterView::minimumLabelPixelSize},    // the window's first size
+        {"5.1", 140, 3, 0},                                      // the window's smallest
+        {"22.2", 220, 4, MeterView::minimumLabelPixelSize},
+        {"22.2", 640, 12, 0},
+    };
+    // As a shown window is told of its new size.
+    const auto resizeTo = [&](int width) {
+        const QSize old = view.size();
+        view.resize(width, kHeight);
+        QResizeEvent resized(view.size(), old);
+        QCoreApplication::sendEvent(&view, &resized);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " at " + std::to_string(c.width));
+        resizeTo(c.width);
+        const auto channels = channelsOf(ChannelLayout::channels(c.mode, MeterChannelOrder::film));
+        view.setChannels(channels);
+        const auto placed = view.placedLabels();
+        EXPECT_GE(placed.size(), c.shownAtLeast);
+        std::size_t strip = 0;
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            const MeterView::PlacedLabel& label = placed[i];
+            EXPECT_GE(label.pixelSize, MeterView::minimumLabelPixelSize);
+            EXPECT_LE(label.pixelSize, MeterView::labelPixelSize);
+            if (c.pixelSize != 0) EXPECT_EQ(label.pixelSize, c.pixelSize);
+            // Under its own strip, the strips in order.
+            while (strip < channels.size() &&
+                   std::abs(MeterView::stripRect(view.size(), channels.size(), strip).center().x() -
+                            label.rect.center().x()) > 0.5)
+                ++strip;
+            ASSERT_LT(strip, channels.size()) << label.text.toStdString() << " is under no strip";
+            EXPECT_EQ(label.text.toStdString(), channels[strip].label);
+            if (i > 0) EXPECT_LE(placed[i - 1].rect.right() + MeterView::labelGap, label.rect.left() + 1e-9)
+                           << placed[i - 1].text.toStdString() << " runs into " << label.text.toStdString();
+        }
+    }
+    // A wider window shows the names again at full size.
+    view.setChannels(channelsOf(ChannelLayout::channels("7.1.4", MeterChannelOrder::film)));
+    resizeTo(220);
+    ASSERT_LT(view.placedLabels().size(), 12u);
+    resizeTo(480);
+    EXPECT_EQ(view.placedLabels().size(), 12u);
+    EXPECT_EQ(view.placedLabels().front().pixelSize, MeterView::labelPixelSize);
 }
 
 // 7.1.4 with signal, peaks and a clip, then the engine gone: the store drops every channel to the
@@ -323,7 +387,8 @@ TEST_F(MeterViewTest, WhenTheEngineGoesAwayEveryStripIsEmpty) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, MeterViewLayouts,
                          ::testing::Values(LayoutCase{"STEREO", 2, 220}, LayoutCase{"5.1", 6, 320},
-                                           LayoutCase{"7.1.4", 12, 480}, LayoutCase{"22.2", 24, 640},
+                                           LayoutCase{"7.1.4", 12, 480}, LayoutCase{"7.1.4", 12, 220},
+                                           LayoutCase{"22.2", 24, 640},
                                            LayoutCase{"22.2", 24, 220}),
                          [](const auto& info) {
                              std::string name = std::string(info.param.mode) + "_" + std::to_string(info.param.width);

@@ -4,7 +4,9 @@
 // the main block's) with Num Lock on and off, the volume keys are keys and any other key without a code
 // ends the recording, Ctrl+W closes the window but gives way to a recording, the edit commands reach the
 // focused field, a recording ends when another program takes the focus, and a combination another program
-// grabs is recorded while a recording holds the keyboard, which every way a recording ends lets go of.
+// grabs is recorded while a recording holds the keyboard, which every way a recording ends lets go of. On
+// French, German and Russian-with-US layouts a key is recorded by its place, named as the layout shows it,
+// and fires from that place, while a letter stored by an earlier version fires from the key with its symbol.
 #include "base/ChangedValues.h"
 #include "app/hotkeys/HotkeyService.h"
 #include "app/preferences/HotkeyRecorderField.h"
@@ -31,6 +33,7 @@
 #include <cstdlib>
 #include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace quillmark::testing {
@@ -283,7 +286,7 @@ TEST_F(PreferencesRecordingX11Test, CtrlWClosesTheWindowButGivesWayToARecording)
     startRecording(HotkeyAction::dim);
     keyboard.tap({keysym::Control_L, keys::w});
     ASSERT_TRUE(waitUntilIdle(HotkeyAction::dim));
-    EXPECT_EQ(bound(HotkeyAction::dim), (HotkeyBinding{13, 0x1000, "W"}));
+    EXPECT_EQ(bound(HotkeyAction::dim), (HotkeyBinding{13, 0x1000, "W", true}));
     EXPECT_TRUE(controller->window().isVisible());
     // From now on the keys are a global hotkey, at once.
     keyboard.tap({keysym::Control_L, keys::w});
@@ -332,7 +335,7 @@ TEST_F(PreferencesRecordingX11Test, ACombinationAnotherProgramGrabsIsRecordedThe
     startRecording(HotkeyAction::mute);
     keyboard.tap(ctrlAltY);
     ASSERT_TRUE(waitUntilIdle(HotkeyAction::mute)) << field(HotkeyAction::mute).shownText().toStdString();
-    EXPECT_EQ(bound(HotkeyAction::mute), (HotkeyBinding{16, 0x1800, "Y"}));
+    EXPECT_EQ(bound(HotkeyAction::mute), (HotkeyBinding{16, 0x1800, "Y", true}));
     EXPECT_EQ(field(HotkeyAction::mute).shownText(), QStringLiteral("Ctrl+Alt+Y"));
     EXPECT_EQ(other.presses(), 1) << "the recording had the keys, not the other program";
     harness.queue.runPending();
@@ -380,6 +383,97 @@ TEST_F(PreferencesRecordingX11Test, EveryWayARecordingEndsLetsTheKeyboardGo) {
     startRecording(HotkeyAction::dim);
     controller.reset();
     EXPECT_TRUE(otherProgramGetsTheKeys()) << "the window went away while recording";
+}
+
+// Switches the server's layout as the desktop does, back to US at the end.
+class ScopedLayout {
+public:
+    explicit ScopedLayout(const std::string& layouts) { set(layouts); }
+    ~ScopedLayout() { set("us"); }
+    ScopedLayout(const ScopedLayout&) = delete;
+    ScopedLayout& operator=(const ScopedLayout&) = delete;
+
+private:
+    static void set(const std::string& layouts) {
+        EXPECT_EQ(std::system(("setxkbmap -layout " + layouts).c_str()), 0) << layouts;
+        // The map change reaches Qt's connection before any key pressed after it; let Qt take it in.
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(PreferencesRecordingX11Test, OnOtherLayoutsTheKeyPressedIsRecordedAsTheLayoutNamesItAndFires) {
+    // X keycodes (evdev) of places on the keyboard.
+    constexpr xcb_keycode_t key1 = 10, key2 = 11, keyQ = 24, keyT = 28, keySemicolon = 47, keyLessGreater = 94;
+    struct Case {
+        const char* layouts;
+        xcb_keycode_t key;
+        HotkeyBinding stored;  // with Alt
+    };
+    const Case cases[] = {
+        {"fr", key1, {0x12, 0x800, "&", true}},  // not the key of 7
+        {"fr", key2, {0x13, 0x800, "É", true}},
+        {"fr", keyQ, {0x0C, 0x800, "A", true}},  // AZERTY's A sits where QWERTY has Q
+        {"de", keySemicolon, {0x29, 0x800, "Ö", true}},
+        {"de", keyLessGreater, {0x0A, 0x800, "<", true}},  // the ISO keyboard's extra key
+        {"ru,us", keyT, {0x11, 0x800, "T", true}},         // a Cyrillic letter is named by its Latin twin
+        {"ru,us", keySemicolon, {0x29, 0x800, ";", true}},
+    };
+    const xcb_keycode_t alt = keyboard.keycode(keysym::Alt_L), control = keyboard.keycode(keysym::Control_L);
+    const HotkeyAction action = HotkeyAction::mute;
+    harness.store.setBinding(HotkeyBinding::firstRunDefaults().at(HotkeyAction::talkback), HotkeyAction::talkback);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.layouts) + " " + c.stored.characters);
+        ScopedLayout layout(c.layouts);
+        startRecording(action);
+        keyboard.tapKeycodes({alt, c.key});
+        ASSERT_TRUE(waitUntilIdle(action)) << "the key was refused or never came";
+        EXPECT_EQ(bound(action), c.stored);
+        EXPECT_EQ(field(action).shownText(), QString::fromStdString("Alt+" + c.stored.characters));
+        keyboard.tapKeycodes({alt, c.key});
+        EXPECT_EQ(firedUpToMarker(), std::vector<HotkeyAction>{action});
+        // The first run's Ctrl+Alt+T fires from its place under this layout too.
+        keyboard.tapKeycodes({control, alt, keyT});
+        EXPECT_EQ(firedUpToMarker(), std::vector<HotkeyAction>{HotkeyAction::talkback});
+    }
+}
+
+TEST_F(PreferencesRecordingX11Test, BindingsStoredBeforeFireFromTheKeyWithTheirLetterBesideThoseRecordedByPlace) {
+    struct Case {
+        const char* layouts;
+        HotkeyBinding storedBefore;  // with Alt, in the form earlier versions stored
+        std::uint32_t keysym;        // its letter, on another key in this layout than on the US one
+        xcb_keycode_t usPlace;       // the X keycode (evdev) of the US key with that letter
+        HotkeyBinding recorded;      // Alt with the key at that place, recorded now
+    };
+    const Case cases[] = {
+        {"fr", {0x00, 0x800, "A"}, 'a', 38, {0x00, 0x800, "Q", true}},
+        {"fr", {0x2E, 0x800, "M"}, 'm', 58, {0x2E, 0x800, ",", true}},
+        {"de", {0x06, 0x800, "Z"}, 'z', 52, {0x06, 0x800, "Y", true}},
+        {"de", {0x10, 0x800, "Y"}, 'y', 29, {0x10, 0x800, "Z", true}},
+    };
+    const xcb_keycode_t alt = keyboard.keycode(keysym::Alt_L);
+    const HotkeyAction stored = HotkeyAction::mute, recorded = HotkeyAction::dim;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.layouts) + " " + c.storedBefore.characters);
+        ScopedLayout layout(c.layouts);
+        harness.store.setBinding(std::nullopt, recorded);
+        harness.store.setBinding(c.storedBefore, stored);
+        const xcb_keycode_t withLetter = keyboard.keycode(c.keysym);
+        ASSERT_NE(withLetter, c.usPlace);
+        keyboard.tapKeycodes({alt, withLetter});
+        EXPECT_EQ(firedUpToMarker(), std::vector<HotkeyAction>{stored}) << "the key with the letter";
+        keyboard.tapKeycodes({alt, c.usPlace});
+        EXPECT_EQ(firedUpToMarker(), std::vector<HotkeyAction>{}) << "the key at the US place";
+
+        startRecording(recorded);
+        keyboard.tapKeycodes({alt, c.usPlace});
+        ASSERT_TRUE(waitUntilIdle(recorded)) << "the key was refused or never came";
+        EXPECT_EQ(bound(recorded), c.recorded);
+        keyboard.tapKeycodes({alt, c.usPlace});
+        EXPECT_EQ(firedUpToMarker(), std::vector<HotkeyAction>{recorded});
+        keyboard.tapKeycodes({alt, withLetter});
+        EXPECT_EQ(firedUpToMarker(), std::vector<HotkeyAction>{stored});
+    }
 }
 
 }  // namespace

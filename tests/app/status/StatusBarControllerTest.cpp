@@ -356,6 +356,19 @@ TEST(StatusBarIcon, DrawsAThinRingUnderAThickArc) {
     EXPECT_EQ(qAlpha(doubled.pixel(23, 8)), 255);
 }
 
+// A tray that asks for a larger square (a tall panel, a scaled screen) gets one drawn at that size: an icon's
+// image is scaled down to a slot, never up.
+TEST(StatusBarIcon, TheIconIsDrawnAtTheSizesTraysAskFor) {
+    const QIcon icon = StatusBarIcon::icon(Qt::black, StatusBarIcon::haloFor(Qt::black));
+    for (const int pixels : {16, 22, 32, 44, 64, 128}) {
+        SCOPED_TRACE(pixels);
+        const QImage image =
+            icon.pixmap(QSize(pixels, pixels), 1.0).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_EQ(image.size(), QSize(pixels, pixels));
+        EXPECT_EQ(image, StatusBarIcon::imageOfSize(Qt::black, pixels, StatusBarIcon::haloFor(Qt::black)));
+    }
+}
+
 // The halo rings every stroke, the arc's flat ends too, and leaves the ink and the hollow centre as they are.
 TEST(StatusBarIcon, TheHaloRingsEveryStrokeBeneathTheInk) {
     const QColor halo = StatusBarIcon::haloFor(Qt::black);

@@ -17,6 +17,9 @@ TEST(CarbonKeyTable, EveryEntryTranslatesBothWays) {
     for (const CarbonKey& key : CarbonKeyTable::entries()) {
         const Qt::KeyboardModifiers flag = key.keypad ? Qt::KeypadModifier : Qt::NoModifier;
         EXPECT_TRUE(codes.insert(key.carbonCode).second) << "duplicate Carbon code " << key.carbonCode;
+        if (key.positionKeycode != 0)
+            EXPECT_EQ(CarbonKeyTable::fromPositionKeycode(key.positionKeycode)->carbonCode, key.carbonCode) << key.text;
+        if (key.qtKey == 0) continue;  // known by its place alone
         EXPECT_TRUE(qtKeys.insert({key.qtKey, key.keypad}).second) << "duplicate Qt key for " << key.text;
         EXPECT_TRUE(keysyms.insert(key.keysym).second) << "duplicate keysym for " << key.text;
         EXPECT_EQ(CarbonKeyTable::fromCarbon(key.carbonCode)->qtKey, key.qtKey) << key.text;
@@ -30,8 +33,8 @@ TEST(CarbonKeyTable, EveryEntryTranslatesBothWays) {
         EXPECT_EQ(CarbonKeyTable::fromKeysym(key.numLockOffKeysym)->carbonCode, key.carbonCode) << key.text;
     }
     // 26 letters, 10 digits, 11 punctuation keys, F1-F20, 8 arrows and navigation keys, 3 editing keys,
-    // Space, Return, Tab, Escape; the keypad's 10 digits, 7 other twins and Clear; 3 volume keys.
-    EXPECT_EQ(codes.size(), 26u + 10 + 11 + 20 + 8 + 3 + 4 + 18 + 3);
+    // Space, Return, Tab, Escape; the keypad's 10 digits, 7 other twins and Clear; 3 volume keys; the ISO key.
+    EXPECT_EQ(codes.size(), 26u + 10 + 11 + 20 + 8 + 3 + 4 + 18 + 3 + 1);
 }
 
 TEST(CarbonKeyTable, KnownCodesOfTheAnsiLayout) {
@@ -81,9 +84,29 @@ TEST(CarbonKeyTable, ShiftedSymbolsUpperCaseKeysymsAndUnknownKeys) {
     EXPECT_EQ(CarbonKeyTable::fromQtKey(Qt::Key_Backtab)->carbonCode, 48u);   // Shift+Tab
     EXPECT_EQ(CarbonKeyTable::fromQtKey(Qt::Key_Enter)->carbonCode, 36u);     // Enter without the keypad flag
     EXPECT_EQ(CarbonKeyTable::fromKeysym('T')->carbonCode, 17u);
-    EXPECT_FALSE(CarbonKeyTable::fromCarbon(0x0A));  // the ISO layout's extra key: not in the table
+    EXPECT_FALSE(CarbonKeyTable::fromQtKey(0));
+    EXPECT_FALSE(CarbonKeyTable::fromKeysym(0));  // NoSymbol is not the ISO key, which has no keysym
     EXPECT_FALSE(CarbonKeyTable::fromQtKey(Qt::Key_MediaPlay));
     EXPECT_FALSE(CarbonKeyTable::fromKeysym(0xff7f));  // Num_Lock
+}
+
+TEST(CarbonKeyTable, TheTypingBlockIsKnownByPlaceAndNothingElseIs) {
+    struct Case {
+        std::uint32_t keycode;
+        std::optional<std::uint32_t> carbon;
+    };
+    const Case cases[] = {
+        {38, 0x00},  {24, 0x0C},  {25, 0x0D},         {52, 0x06},        {10, 0x12},         {16, 0x1A},
+        {19, 0x1D},  {20, 0x1B},  {21, 0x18},         {34, 0x21},        {47, 0x29},         {48, 0x27},
+        {49, 0x32},  {51, 0x2A},  {61, 0x2C},         {94, 0x0A},        {65, std::nullopt},  // Space
+        {87, std::nullopt},  // keypad 1
+        {96, std::nullopt},  // F12
+        {0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto key = CarbonKeyTable::fromPositionKeycode(c.keycode);
+        EXPECT_EQ(key ? std::optional(key->carbonCode) : std::nullopt, c.carbon) << c.keycode;
+    }
 }
 
 TEST(CarbonKeyTable, KeypadKeysAreTheirOwnWhateverTheStateOfNumLock) {

@@ -44,13 +44,18 @@ xcb_keycode_t XTestKeyboard::keycode(std::uint32_t keysym) {
     return codes.get()[0];
 }
 
-void XTestKeyboard::press(std::uint32_t keysym) { fake(XCB_KEY_PRESS, keysym); }
+void XTestKeyboard::press(std::uint32_t keysym) { fake(XCB_KEY_PRESS, keycode(keysym)); }
 
-void XTestKeyboard::release(std::uint32_t keysym) { fake(XCB_KEY_RELEASE, keysym); }
+void XTestKeyboard::release(std::uint32_t keysym) { fake(XCB_KEY_RELEASE, keycode(keysym)); }
 
 void XTestKeyboard::tap(const std::vector<std::uint32_t>& keys) {
     for (std::uint32_t key : keys) press(key);
     for (auto key = keys.rbegin(); key != keys.rend(); ++key) release(*key);
+}
+
+void XTestKeyboard::tapKeycodes(const std::vector<xcb_keycode_t>& keys) {
+    for (xcb_keycode_t key : keys) fake(XCB_KEY_PRESS, key);
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key) fake(XCB_KEY_RELEASE, *key);
 }
 
 void XTestKeyboard::setLock(std::uint32_t lockKeysym, std::uint16_t lockBit, bool on) {
@@ -69,8 +74,8 @@ std::uint16_t XTestKeyboard::modifierState() {
     return pointer ? pointer->mask & 0xff : 0;
 }
 
-void XTestKeyboard::fake(std::uint8_t type, std::uint32_t keysym) {
-    xcb_test_fake_input(connection_, type, keycode(keysym), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+void XTestKeyboard::fake(std::uint8_t type, xcb_keycode_t keycode) {
+    xcb_test_fake_input(connection_, type, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     sync();
 }
 

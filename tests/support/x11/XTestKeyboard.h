@@ -40,6 +40,8 @@ public:
     void release(std::uint32_t keysym);
     // Presses the keys in order and releases them in reverse: {Super_L, F12} is Super+F12.
     void tap(const std::vector<std::uint32_t>& keys);
+    // As tap, by keycode: the key at a place of the keyboard, whatever the layout puts on it.
+    void tapKeycodes(const std::vector<xcb_keycode_t>& keys);
     // Taps a lock key (Num Lock, Caps Lock) and returns once the lock is on or off as asked.
     void setLock(std::uint32_t lockKeysym, std::uint16_t lockBit, bool on);
     // The server's current modifier and lock state.
@@ -50,7 +52,7 @@ public:
     xcb_window_t root() const { return root_; }
 
 private:
-    void fake(std::uint8_t type, std::uint32_t keysym);
+    void fake(std::uint8_t type, xcb_keycode_t keycode);
     void sync();
 
     xcb_connection_t* connection_;
