@@ -1,9 +1,29 @@
 #include "core/FrameBacklog.h"
 
+#include "core/MeterFloor.h"
+
+#include <optional>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace quillmark {
+
+namespace {
+
+constexpr std::string_view kValueSuffix = "/value";
+constexpr std::string_view kMeterLevelSuffix = "/MeterLevel/value";
+
+// As the meter store reads a level.
+double meterLevel(const MixerFrame& frame) { return frame.data.asDouble().value_or(MeterFloor::dB); }
+
+// What stays of one path's values: its newest, and the highest level of those dropped when that is
+// above every newer one.
+struct Kept {
+    double highestLevel;
+    std::optional<std::size_t> highest;
+};
+
+}  // namespace
 
 std::pair<std::shared_ptr<FrameBacklog>, Stream> FrameBacklog::open(MainQueue& queue,
                                                                     std::function<void(MixerFrame)> consumer,
@@ -97,23 +117,35 @@ void FrameBacklog::deliverNext() {
 void FrameBacklog::dropSupersededValues() {
     for (Segment& segment : segments_) {
         std::vector<Entry>& entries = segment.entries;
-        std::unordered_set<std::string_view> newer;
-        std::vector<bool> superseded(entries.size(), false);
+        std::vector<bool> dropped(entries.size(), false);
+        // From the newest back: the first value met of a path is its newest and stays.
+        std::unordered_map<std::string_view, Kept> keptOf;
         for (std::size_t i = entries.size(); i-- > 0;) {
             const std::string& path = entries[i].frame.path;
-            if (path.ends_with("/value") && !newer.insert(path).second) superseded[i] = true;
+            if (!path.ends_with(kValueSuffix)) continue;
+            const bool meter = path.ends_with(kMeterLevelSuffix);
+            const double level = meter ? meterLevel(entries[i].frame) : 0.0;
+            const auto [found, isNewest] = keptOf.try_emplace(path, Kept{level, std::nullopt});
+            if (isNewest) continue;
+            dropped[i] = true;
+            Kept& kept = found->second;
+            // Of equal levels the newer one stays.
+            if (!meter || level <= kept.highestLevel) continue;
+            if (kept.highest) dropped[*kept.highest] = true;
+            kept = {level, i};
+            dropped[i] = false;
         }
-        std::size_t kept = 0;
+        std::size_t next = 0;
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (superseded[i]) {
+            if (dropped[i]) {
                 --frames_;
                 bytes_ -= entries[i].bytes;
                 continue;
             }
-            if (kept != i) entries[kept] = std::move(entries[i]);
-            ++kept;
+            if (next != i) entries[next] = std::move(entries[i]);
+            ++next;
         }
-        entries.resize(kept);
+        entries.resize(next);
     }
 }
 
