@@ -1,7 +1,9 @@
 #include "core/FrameBacklog.h"
 
+#include "core/FreedMemory.h"
 #include "core/MeterFloor.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -108,10 +110,14 @@ void FrameBacklog::deliverNext() {
         // Called under the lock so that detach() cannot return while it runs.
         if (wasFull && !full_ && onDrained_) onDrained_();
     }
+    std::size_t largest = 0;
     for (Entry& entry : taken.entries) {
-        if (closed_->load()) return;
+        if (closed_->load()) break;
         consumer_(std::move(entry.frame));
+        largest = std::max(largest, entry.bytes);
     }
+    // The consumer has let go of the frames by now, and a large one leaves much memory free.
+    FreedMemory::giveBackAfter(largest);
 }
 
 void FrameBacklog::dropSupersededValues() {
