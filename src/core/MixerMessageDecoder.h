@@ -16,8 +16,8 @@ public:
     static constexpr std::size_t maximumDataDepth = 512;
     // Data holding more values than this (every number, string, array, object... counts one) is dropped
     // with its message, as soon as the count is passed. The largest answer of the engine stand-in holds
-    // 20; the bound keeps what one message costs to a few megabytes beyond its own bytes, where each
-    // value costs up to a hundred times its bytes on the wire. The first such message is logged.
+    // 15. Decoded, a value may cost eighty times its bytes on the wire; the bound holds what one
+    // message's values cost to about 20 MB. The first such message is logged.
     static constexpr std::size_t maximumDataValues = 100'000;
 
     // One message that gives a frame: a report of the engine's tree, or the engine refusing a request
