@@ -16,6 +16,8 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace quillmark::testing {
 namespace {
@@ -32,15 +34,20 @@ std::size_t addressSpaceBytes() {
     return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
-// A message's data of `count` copies of `element`, comma-separated, with `open` and `close` around.
+// A message, NUL included, whose data is `count` copies of `element`, comma-separated, with `open` and `close` around.
 std::string message(const std::string& open, std::size_t count, const std::function<std::string(std::size_t)>& element,
                     const std::string& close) {
-    std::string text = R"({"path":"/x/big","data":)" + open;
+    // Reserved at once: a large block freed would make the C library keep more of what is freed later.
+    std::string text;
+    text.reserve(MixerMessageBuffer::maximumUnterminatedBytes + 1);
+    text += R"({"path":"/x/big","data":)" + open;
     for (std::size_t i = 0; i < count; ++i) {
         if (i > 0) text += ',';
         text += element(i);
     }
-    return text + close + "}";
+    text += close + "}";
+    text += '\0';
+    return text;
 }
 
 // Exit code of a child that reads `bytes` under the budget: 0 when the message decodes as `decodes`
@@ -68,6 +75,42 @@ int readInChild(const std::string& bytes, bool decodes) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+std::size_t residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Read on a thread of its own, as the engine thread does: the C library would keep much of what that
+// thread freed. First of the tests, before anything large has been freed in this process.
+TEST(DecodeUnderAddressLimitTest, TheMemoryOfLargeMessagesGoesBackOnceTheyAreHandled) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const std::vector<std::string> messages = {
+            // One that decodes, with as many values as a message may hold, and one that is dropped.
+            message("{", MixerMessageDecoder::maximumDataValues / 2 - 1,
+                    [](std::size_t i) { return "\"" + std::to_string(i) + std::string(70, 'k') + "\":{}"; }, "}"),
+            message("[", (kMessageBytes - 40) / 3, [](std::size_t) { return "{}"; }, "]"),
+        };
+        const std::size_t before = residentBytes();
+        std::thread([&] {
+            MixerMessageBuffer buffer;
+            for (const std::string& bytes : messages)
+                for (std::size_t at = 0; at < bytes.size(); at += kReadSize)
+                    buffer.ingest(std::string_view(bytes).substr(at, kReadSize),
+                                  [](std::string_view text) { (void)MixerMessageDecoder::decode(text); });
+        }).join();
+        // Each took tens of megabytes while it was read.
+        _exit(residentBytes() - before < (2u << 20) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "more than 2 MiB stayed resident";
+}
+
 TEST(DecodeUnderAddressLimitTest, NoMessageCostsMoreThanTheBudget) {
     const std::size_t cap = MixerMessageDecoder::maximumDataValues;
     struct Case {
@@ -90,8 +133,8 @@ TEST(DecodeUnderAddressLimitTest, NoMessageCostsMoreThanTheBudget) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_LE(c.message.size(), MixerMessageBuffer::maximumUnterminatedBytes);
-        EXPECT_EQ(readInChild(c.message + '\0', c.decodes), 0) << "2: out of memory, 1: decoded otherwise";
+        ASSERT_LE(c.message.size(), MixerMessageBuffer::maximumUnterminatedBytes + 1);
+        EXPECT_EQ(readInChild(c.message, c.decodes), 0) << "2: out of memory, 1: decoded otherwise";
     }
 }
 
