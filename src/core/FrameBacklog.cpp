@@ -25,6 +25,31 @@ struct Kept {
     std::optional<std::size_t> highest;
 };
 
+// About what a frame's data holds in memory: each value and member with its bookkeeping, and its text.
+// Decoded, a value can take eighty times its bytes on the wire.
+std::size_t heldBytes(const JSONValue& data) {
+    constexpr std::size_t perValue = 64;   // the value, and the shared block of an array or object
+    constexpr std::size_t perMember = 96;  // a map node with its key
+    std::size_t held = 0;
+    std::vector<const JSONValue*> pending{&data};
+    while (!pending.empty()) {
+        const JSONValue& value = *pending.back();
+        pending.pop_back();
+        held += perValue;
+        if (const std::string* text = value.stringPointer()) {
+            held += text->size();
+        } else if (const JSONValue::Array* elements = value.arrayValue()) {
+            for (const JSONValue& element : *elements) pending.push_back(&element);
+        } else if (const JSONValue::Object* members = value.objectValue()) {
+            for (const auto& [key, member] : *members) {
+                held += perMember + key.size();
+                pending.push_back(&member);
+            }
+        }
+    }
+    return held;
+}
+
 }  // namespace
 
 std::pair<std::shared_ptr<FrameBacklog>, Stream> FrameBacklog::open(MainQueue& queue,
@@ -54,6 +79,9 @@ bool FrameBacklog::add(std::vector<Entry>& entries) {
         }
         std::vector<Entry>& waiting = segments_.back().entries;
         for (Entry& entry : entries) {
+            // A scalar holds about what its message took; only structured data can hold far more.
+            const JSONValue& data = entry.frame.data;
+            if (data.arrayValue() || data.objectValue()) entry.bytes = std::max(entry.bytes, heldBytes(data));
             ++frames_;
             bytes_ += entry.bytes;
             waiting.push_back(std::move(entry));

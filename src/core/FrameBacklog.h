@@ -27,11 +27,13 @@ class FrameBacklog : public std::enable_shared_from_this<FrameBacklog> {
 public:
     struct Limits {
         std::size_t frames = 512;
-        std::size_t bytes = 8 << 20;  // of the messages the waiting frames came from
+        std::size_t bytes = 8 << 20;  // of the waiting frames, as Entry::bytes counts them
     };
     struct Entry {
         MixerFrame frame;
-        std::size_t bytes = 0;  // of the message it came from
+        // Of the message it came from; add() raises it to about what the frame's data holds in memory
+        // where that is more, since a value decoded can take eighty times its bytes on the wire.
+        std::size_t bytes = 0;
     };
 
     // A backlog delivering to `consumer` through `queue`, and the consumer's handle on it.

@@ -16,7 +16,8 @@ using Entry = FrameBacklog::Entry;
 Entry entry(std::string path, double value, std::size_t bytes = 10) { return {{std::move(path), value}, bytes}; }
 
 std::string name(const MixerFrame& frame) {
-    return frame.path + "=" + std::to_string(static_cast<int>(*frame.data.asDouble()));
+    const std::optional<double> number = frame.data.asDouble();
+    return number ? frame.path + "=" + std::to_string(static_cast<int>(*number)) : frame.path;
 }
 
 class FrameBacklogTest : public ::testing::Test {
@@ -131,6 +132,22 @@ TEST_F(FrameBacklogTest, AMeterStoreBehindTheDefaultLimitsKeepsItsPeakAndClip) {
         EXPECT_EQ(channel.peak, 0.0);
         EXPECT_TRUE(channel.clip);
     }
+}
+
+// Frames whose messages were small but whose data holds much: the bytes limit counts what they hold.
+TEST_F(FrameBacklogTest, StructuredDataCountsWhatItHoldsAgainstTheBytesLimit) {
+    open({.frames = 100, .bytes = 100'000});
+    const JSONValue::Array zeros(1000, JSONValue(0.0));
+    for (int i = 0; i < 4; ++i) {
+        std::vector<Entry> read{{{"/tree", zeros}, 2000}};  // 1000 values in "[0,0,...]"
+        ASSERT_TRUE(backlog->add(read));
+    }
+    EXPECT_GE(backlog->waitingBytes(), 4 * 1000 * sizeof(JSONValue));
+    EXPECT_TRUE(backlog->isFull());
+    queue.runPending();
+    EXPECT_EQ(got.size(), 4u);
+    EXPECT_EQ(backlog->waitingBytes(), 0u);
+    EXPECT_EQ(drained, 1);
 }
 
 TEST_F(FrameBacklogTest, ValuesOnBothSidesOfASealAreNotMerged) {
