@@ -17,19 +17,23 @@ namespace quillmark {
 
 // The producer end of the frames stream: frames decoded on the engine thread wait here until the
 // consumer's queue runs them, and what waits is bounded. Below the limits nothing is dropped. Past them,
-// a property value (a path ending in "/value") that a newer value of the same path follows is dropped,
-// since the consumers keep only the newest; if that leaves more than half the limits waiting, the engine
-// thread stops reading until the consumer takes its frames (TCP then holds the engine back). The frames
-// that remain keep their order.
+// a property value (a path ending in "/value") that a newer value of the same path follows is dropped:
+// the monitor state keeps only the newest. A meter level ("/MeterLevel/value") is read for more than
+// its newest, since peak hold and clip latch keep the highest: of the levels it drops, the highest stays
+// too when it is above the newest, so peak and clip come out as if none were dropped. If that leaves
+// more than half the limits waiting, the engine thread stops reading until the consumer takes its frames
+// (TCP then holds the engine back). The frames that remain keep their order.
 class FrameBacklog : public std::enable_shared_from_this<FrameBacklog> {
 public:
     struct Limits {
         std::size_t frames = 512;
-        std::size_t bytes = 8 << 20;  // of the messages the waiting frames came from
+        std::size_t bytes = 8 << 20;  // of the waiting frames, as Entry::bytes counts them
     };
     struct Entry {
         MixerFrame frame;
-        std::size_t bytes = 0;  // of the message it came from
+        // Of the message it came from; add() raises it to about what the frame's data holds in memory
+        // where that is more, since a value decoded can take eighty times its bytes on the wire.
+        std::size_t bytes = 0;
     };
 
     // A backlog delivering to `consumer` through `queue`, and the consumer's handle on it.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FreedMemory.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -37,9 +39,15 @@ void MixerMessageBuffer::ingest(std::string_view bytes, OnMessage&& onMessage) {
             return;
         }
         pending_.append(bytes.substr(0, end));
-        const std::string message = std::move(pending_);
-        pending_.clear();
-        onMessage(std::string_view(message));
+        std::size_t size = 0;
+        {
+            const std::string message = std::move(pending_);
+            pending_.clear();
+            onMessage(std::string_view(message));
+            size = message.size();
+        }
+        // Only a message pieced together from several reads can be large.
+        FreedMemory::giveBackAfter(size);
         start = end + 1;
     }
     for (std::size_t end; (end = bytes.find('\0', start)) != std::string_view::npos; start = end + 1)

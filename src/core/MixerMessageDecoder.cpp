@@ -1,27 +1,18 @@
 #include "core/MixerMessageDecoder.h"
 
+#include "log/SystemLog.h"
+
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <charconv>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace quillmark {
 
 namespace {
-
-// Measured without recursion, so that a hostile nesting cannot exhaust the stack here either.
-bool nestedDeeperThan(const nlohmann::json& root, std::size_t limit) {
-    std::vector<std::pair<const nlohmann::json*, std::size_t>> stack{{&root, 1}};
-    while (!stack.empty()) {
-        const auto [node, depth] = stack.back();
-        stack.pop_back();
-        if (depth > limit) return true;
-        if (node->is_structured())
-            for (const auto& child : *node) stack.emplace_back(&child, depth + 1);
-    }
-    return false;
-}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -93,16 +84,20 @@ std::optional<std::string_view> takePlainString(std::string_view& text) {
     return std::nullopt;
 }
 
-std::optional<JSONValue> takePlainScalar(std::string_view& text) {
-    if (takePrefix(text, "true")) return JSONValue(true);
-    if (takePrefix(text, "false")) return JSONValue(false);
-    if (takePrefix(text, "null")) return JSONValue();
-    const std::size_t length = jsonNumberLength(text);
-    if (length == 0) return std::nullopt;
-    const std::optional<double> number = jsonNumberValue(text.substr(0, length));
-    if (!number) return std::nullopt;
-    text.remove_prefix(length);
-    return JSONValue(*number);
+// A scalar at the front of `text` into `value`; false when there is none.
+bool takePlainScalar(std::string_view& text, JSONValue& value) {
+    if (takePrefix(text, "true")) value = true;
+    else if (takePrefix(text, "false")) value = false;
+    else if (takePrefix(text, "null")) value = nullptr;
+    else {
+        const std::size_t length = jsonNumberLength(text);
+        if (length == 0) return false;
+        const std::optional<double> number = jsonNumberValue(text.substr(0, length));
+        if (!number) return false;
+        text.remove_prefix(length);
+        value = *number;
+    }
+    return true;
 }
 
 // The engine's everyday report, a path and a scalar value with nothing else and no white space, read
@@ -111,22 +106,157 @@ std::optional<JSONValue> takePlainScalar(std::string_view& text) {
 // what the general parser would, only sooner.
 std::optional<MixerMessageDecoder::Message> decodePlainReport(std::string_view text) {
     std::optional<std::string_view> path;
-    std::optional<JSONValue> data;
+    JSONValue data;
+    bool hasData = false;
     if (!takePrefix(text, "{")) return std::nullopt;
     for (int member = 0; member < 2; ++member) {
         if (member == 1 && !takePrefix(text, ",")) return std::nullopt;
         if (!path && takePrefix(text, R"("path":)")) {
             path = takePlainString(text);
             if (!path) return std::nullopt;
-        } else if (!data && takePrefix(text, R"("data":)")) {
-            data = takePlainScalar(text);
-            if (!data) return std::nullopt;
+        } else if (!hasData && takePrefix(text, R"("data":)")) {
+            hasData = takePlainScalar(text, data);
+            if (!hasData) return std::nullopt;
         } else {
             return std::nullopt;
         }
     }
     if (text != "}") return std::nullopt;
-    return MixerMessageDecoder::Message{{std::string(*path), std::move(*data)}, false};
+    return MixerMessageDecoder::Message{{std::string(*path), std::move(data)}, false};
+}
+
+// Reads a message in one pass, keeping only what a frame needs: the path, the data and whether the error
+// member reads as true. Nothing else is built, and data that holds too much ends the reading at once, so
+// a message costs at most its data's values and strings, never a whole document besides.
+class MessageReader {
+public:
+    // Whether `message` read as an object whose data stays within the limits.
+    bool read(std::string_view message) { return nlohmann::json::sax_parse(message.begin(), message.end(), this); }
+    // Whether the reading ended because the data held more values than a message may.
+    bool heldTooMany() const noexcept { return dataValues_ > MixerMessageDecoder::maximumDataValues; }
+    std::optional<MixerMessageDecoder::Message> message() && {
+        if (!path_) return std::nullopt;
+        return MixerMessageDecoder::Message{{std::move(*path_), std::move(data_)}, error_.asBool().value_or(false)};
+    }
+
+    // The parser's events; false ends the reading with nothing.
+    bool null() { return scalar(JSONValue()); }
+    bool boolean(bool value) { return scalar(JSONValue(value)); }
+    bool number_integer(std::int64_t value) { return scalar(JSONValue(static_cast<double>(value))); }
+    bool number_unsigned(std::uint64_t value) { return scalar(JSONValue(static_cast<double>(value))); }
+    bool number_float(double value, const std::string&) { return scalar(JSONValue(value)); }
+    bool string(std::string& value) { return scalar(JSONValue(std::move(value))); }
+    bool binary(nlohmann::json::binary_t&) { return scalar(JSONValue()); }  // JSON text holds none
+    bool start_object(std::size_t) { return start(true); }
+    bool start_array(std::size_t) { return start(false); }
+    bool key(std::string& key) {
+        if (depth_ == 1) member_ = memberNamed(key);
+        else if (!open_.empty()) open_.back().key = std::move(key);
+        return true;
+    }
+    bool end_object() { return end(); }
+    bool end_array() { return end(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+private:
+    enum class Member { path, data, error, other };
+    // A container of the data being read.
+    struct Open {
+        bool isObject = false;
+        JSONValue::Array elements;
+        JSONValue::Object members;
+        std::string key;  // of the member whose value comes next
+    };
+
+    static Member memberNamed(std::string_view key) {
+        if (key == "path") return Member::path;
+        if (key == "data") return Member::data;
+        if (key == "error") return Member::error;
+        return Member::other;
+    }
+
+    // A value of the data at `depth` (1 for the data itself): false when that is more than data may hold.
+    bool counted(std::size_t depth) {
+        return ++dataValues_ <= MixerMessageDecoder::maximumDataValues && depth <= MixerMessageDecoder::maximumDataDepth;
+    }
+
+    bool scalar(JSONValue value) {
+        if (depth_ == 0) return false;  // a bare scalar is no message
+        if (!open_.empty()) {
+            if (!counted(open_.size() + 1)) return false;
+            place(std::move(value));
+            return true;
+        }
+        if (depth_ > 1) return true;  // inside a member that is not read
+        switch (member_) {
+        case Member::path:
+            path_.reset();
+            if (const std::string* text = value.stringPointer()) path_ = *text;
+            break;
+        case Member::data:
+            dataValues_ = 0;
+            if (!counted(1)) return false;
+            data_ = std::move(value);
+            break;
+        case Member::error: error_ = std::move(value); break;
+        case Member::other: break;
+        }
+        return true;
+    }
+
+    bool start(bool isObject) {
+        ++depth_;
+        if (depth_ == 1) return isObject;  // the message itself must be an object
+        if (!open_.empty()) {
+            if (!counted(open_.size() + 1)) return false;
+        } else if (depth_ == 2) {
+            // Only a scalar path names anything, and only a scalar error can read as true.
+            if (member_ == Member::path) path_.reset();
+            if (member_ == Member::error) error_ = JSONValue();
+            if (member_ != Member::data) return true;
+            dataValues_ = 0;
+            if (!counted(1)) return false;
+        } else {
+            return true;  // inside a member that is not read
+        }
+        open_.push_back({isObject, {}, {}, {}});
+        return true;
+    }
+
+    bool end() {
+        --depth_;
+        if (open_.empty()) return true;  // while data is read, every container is open_'s
+        Open closed = std::move(open_.back());
+        open_.pop_back();
+        JSONValue value = closed.isObject ? JSONValue(std::move(closed.members)) : JSONValue(std::move(closed.elements));
+        if (open_.empty()) data_ = std::move(value);
+        else place(std::move(value));
+        return true;
+    }
+
+    // Into the innermost open container; of members with the same key the last one counts.
+    void place(JSONValue value) {
+        Open& parent = open_.back();
+        if (parent.isObject) parent.members.insert_or_assign(std::move(parent.key), std::move(value));
+        else parent.elements.push_back(std::move(value));
+    }
+
+    std::size_t depth_ = 0;  // of the document: 1 inside the message's own object
+    Member member_ = Member::other;
+    std::vector<Open> open_;
+    std::size_t dataValues_ = 0;
+    std::optional<std::string> path_;
+    JSONValue data_;
+    JSONValue error_;
+};
+
+// One line for the life of the process: a peer can send such messages back to back.
+void reportTooMany() {
+    static std::atomic<bool> reported{false};
+    if (reported.exchange(true)) return;
+    SystemLog::write("MixerMessageDecoder: dropped a message whose data holds more than " +
+                     std::to_string(MixerMessageDecoder::maximumDataValues) +
+                     " values, more than any engine tree; later ones are dropped without a word");
 }
 
 }  // namespace
@@ -135,20 +265,10 @@ std::optional<MixerMessageDecoder::Message> MixerMessageDecoder::decodeMessage(s
     if (message.empty()) return std::nullopt;
     // Meter levels stream by the hundred per second, all of this form.
     if (std::optional<Message> plain = decodePlainReport(message)) return plain;
-    const nlohmann::json document = nlohmann::json::parse(message, nullptr, /*allow_exceptions=*/false);
-    if (!document.is_object() || document.empty()) return std::nullopt;
-    const auto path = document.find("path");
-    if (path == document.end() || !path->is_string()) return std::nullopt;
-    const auto data = document.find("data");
-    if (data != document.end() && data->is_structured() && nestedDeeperThan(*data, maximumDataDepth))
-        return std::nullopt;
-    const auto error = document.find("error");
-    // Read leniently, as every engine switch is (an engine may well say 1). Only a scalar can read as
-    // true, and converting nothing else keeps a deep nesting out of the recursive conversion.
-    const bool refusal =
-        error != document.end() && !error->is_structured() && JSONValue::fromJSON(*error).asBool().value_or(false);
-    return Message{{path->get<std::string>(), data == document.end() ? JSONValue() : JSONValue::fromJSON(*data)},
-                   refusal};
+    MessageReader reader;
+    if (reader.read(message)) return std::move(reader).message();
+    if (reader.heldTooMany()) reportTooMany();
+    return std::nullopt;
 }
 
 std::optional<MixerFrame> MixerMessageDecoder::decode(std::string_view message) {

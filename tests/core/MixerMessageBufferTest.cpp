@@ -1,5 +1,6 @@
 #include "core/MixerMessageBuffer.h"
 #include "core/MixerMessageDecoder.h"
+#include "log/SystemLog.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -240,6 +241,77 @@ TEST(MixerMessageDecoderTest, PlainReportsDecodeExactlyAsTheGeneralParserReadsTh
         for (char& c : value) c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
         expectSameDecoding(R"({"data":)" + value + R"(,"path":"/a"})");
     }
+}
+
+// Read in one pass without a document, any data must still come out as the document reads it.
+TEST(MixerMessageDecoderTest, StructuredMessagesDecodeAsTheGeneralParserReadsThem) {
+    const std::vector<std::string> messages = {
+        R"({"path":"/a","data":{"children":{"2":{},"10":{}},"properties":{"Type":{"value":"device"}}}})",
+        R"({"path":"/a","data":[1,-0,2.5,"x",true,false,null,[],{},[[1],[2,[3]]],{"k":[{"l":0}]}]})",
+        R"({"path":"/a","data":{"k":1,"k":{"m":2},"k":3}})",
+        R"({"path":"/a","data":{"k":[1],"j":{"k":2}}})",
+        R"( { "data" : [ 1 , { "\u00e9\n" : "\ud83d\ude00" } ] , "path" : "/b" } )",
+        R"({"data":[1],"path":"/a","data":{"x":2}})",
+        R"({"data":{"x":2},"path":"/a","data":[1]})",
+        R"({"path":{"p":"/a"},"data":1})",
+        R"({"path":{"p":"/a"},"path":"/b","data":1})",
+        R"({"path":"/b","path":["/a"],"data":1})",
+        R"({"path":"/b","path":null,"data":1})",
+        R"({"x":{"path":"/a","data":[1]},"path":"/b","y":[{"data":2}]})",
+        R"({"path":"/a","error":{"a":[1]},"data":[2]})",
+        R"({"path":"/a","data":[1,2,]})",
+        R"({"path":"/a","data":[1,2})",
+        R"({"path":"/a","data":{"k"}})",
+        R"({"path":"/a","data":[1]}{"path":"/b"})",
+        R"([{"path":"/a","data":[1]}])",
+        R"({})",
+        R"({"data":[{}]})",
+    };
+    for (const std::string& message : messages) expectSameDecoding(message);
+}
+
+std::string arrayOf(std::size_t count, std::string_view element) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) text += ',';
+        text += element;
+    }
+    return text + "]";
+}
+
+// Each value costs far more decoded than on the wire, so what data may hold is bounded by a count, far
+// above any engine tree; only data counts, since nothing else is built.
+TEST(MixerMessageDecoderTest, DataHoldingMoreValuesThanAnyEngineTreeGivesNothing) {
+    const std::size_t cap = MixerMessageDecoder::maximumDataValues;
+    struct Case {
+        const char* name;
+        std::string message;
+        bool decodes;
+    };
+    const std::vector<Case> cases = {
+        {"at the cap", R"({"path":"/a","data":)" + arrayOf(cap - 1, "0") + "}", true},
+        {"one past the cap", R"({"path":"/a","data":)" + arrayOf(cap, "0") + "}", false},
+        {"past the cap in members", R"({"path":"/a","data":{"k":)" + arrayOf(cap - 1, "{}") + "}}", false},
+        {"the cap is of data alone", R"({"path":"/a","x":)" + arrayOf(2 * cap, "{}") + R"(,"data":1})", true},
+        {"a later data is counted afresh",
+         R"({"path":"/a","data":)" + arrayOf(cap - 1, "0") + R"(,"data":)" + arrayOf(cap - 1, "1") + "}", true},
+        {"eight MiB of empty objects",
+         R"({"path":"/x/big","data":)" + arrayOf((MixerMessageBuffer::maximumUnterminatedBytes - 40) / 3, "{}") + "}",
+         false},
+    };
+    std::vector<std::string> logged;
+    const SystemLog::Capture capture([&](std::string_view line) { logged.emplace_back(line); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<MixerFrame> frame = MixerMessageDecoder::decode(c.message);
+        ASSERT_EQ(frame.has_value(), c.decodes);
+        if (frame && frame->data.arrayValue()) {
+            EXPECT_EQ(frame->data.arrayValue()->size(), cap - 1);
+        }
+    }
+    // Said once, whatever a peer sends after.
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged.front().find("more than 100000 values"), std::string::npos) << logged.front();
 }
 
 }  // namespace
