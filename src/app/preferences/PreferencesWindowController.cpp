@@ -69,7 +69,10 @@ PreferencesWindowController::PreferencesWindowController(PreferencesStore& store
     });
 }
 
-PreferencesWindowController::~PreferencesWindowController() = default;
+PreferencesWindowController::~PreferencesWindowController() {
+    // The window goes after the guard: a field it takes the focus from commits, and may say so.
+    view_->onContentHeightChanged = nullptr;
+}
 
 void PreferencesWindowController::applyAppearance(HUDAppearance appearance) {
     VellWidget::applyAppearance(*window_, appearance);
