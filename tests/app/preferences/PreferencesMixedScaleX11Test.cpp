@@ -123,13 +123,14 @@ protected:
         return resizes.count - before;
     }
 
-    // After a change of the monitors or a move: the window comes to rest within a few steps, the event
-    // loop keeps running, and the window fits the screen it is on with its content's width.
-    void expectSettledAndFitted(const std::string& after) {
+    // After a change of the monitors or a move (begun when the window had had `resizesBefore`
+    // resizes): the window comes to rest within a few steps, the event loop keeps running, and the
+    // window fits the screen it is on with its content's width.
+    void expectSettledAndFitted(const std::string& after, int resizesBefore) {
         SCOPED_TRACE(after);
         const int beatsBefore = beats;
-        const int settling = resizesWithin(1500ms);
-        EXPECT_LE(settling, 8) << "the window kept changing size";
+        resizesWithin(1500ms);
+        EXPECT_LE(resizes.count - resizesBefore, 6) << "the window kept changing size";
         EXPECT_EQ(resizesWithin(1000ms), 0) << "still changing size a second later";
         EXPECT_GE(beats - beatsBefore, 50) << "a 20 ms timer fired " << beats - beatsBefore << " times in 2.5 s";
         EXPECT_EQ(window().width(), PreferencesView::contentWidth) << "on " << screen().name().toStdString();
@@ -203,22 +204,29 @@ protected:
 };
 
 TEST_F(PreferencesMixedScaleX11Test, ChangingThePrimaryMonitorBackAndForthLeavesTheWindowFittedAndAtRest) {
-    expectSettledAndFitted("opened");
-    ASSERT_NO_FATAL_FAILURE(makePrimary(kRight));
-    expectSettledAndFitted("RIGHT made the primary monitor");
-    ASSERT_NO_FATAL_FAILURE(makePrimary(kLeft));
-    expectSettledAndFitted("LEFT made the primary monitor again");
-    ASSERT_NO_FATAL_FAILURE(makePrimary(kRight));
-    expectSettledAndFitted("RIGHT the primary monitor once more");
+    expectSettledAndFitted("opened", 0);
+    const struct {
+        const Monitor& primary;
+        const char* step;
+    } steps[] = {{kRight, "RIGHT made the primary monitor"},
+                 {kLeft, "LEFT made the primary monitor again"},
+                 {kRight, "RIGHT the primary monitor once more"}};
+    for (const auto& step : steps) {
+        const int before = resizes.count;
+        ASSERT_NO_FATAL_FAILURE(makePrimary(step.primary));
+        expectSettledAndFitted(step.step, before);
+    }
 }
 
 TEST_F(PreferencesMixedScaleX11Test, MovedToTheMonitorOfTwiceTheScaleTheWindowKeepsItsContentsWidth) {
+    int before = resizes.count;
     ASSERT_NO_FATAL_FAILURE(moveOnto(kRight));
-    expectSettledAndFitted("moved onto RIGHT");
+    expectSettledAndFitted("moved onto RIGHT", before);
     EXPECT_EQ(window().windowHandle()->devicePixelRatio(), 2);
     screenshot(kRight, QStringLiteral("preferences-scale-2.png"));
+    before = resizes.count;
     ASSERT_NO_FATAL_FAILURE(moveOnto(kLeft));
-    expectSettledAndFitted("moved back onto LEFT");
+    expectSettledAndFitted("moved back onto LEFT", before);
     screenshot(kLeft, QStringLiteral("preferences-scale-1-after-scale-2.png"));
 }
 
