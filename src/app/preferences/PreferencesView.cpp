@@ -346,9 +346,11 @@ void PreferencesView::setFieldText(VellNumericField* field, QString& state, cons
     field->setText(text);
 }
 
+// Another word may take another number of lines, so any change of it may change the content's height.
 void PreferencesView::showRefusal(Caption* caption, const std::optional<QString>& why) {
-    caption->setText(why.value_or(QString()));
-    if (caption->isHidden() == !why) return;
+    const QString text = why.value_or(QString());
+    if (caption->isHidden() == !why && caption->text() == text) return;
+    caption->setText(text);
     caption->setVisible(why.has_value());
     if (onContentHeightChanged) onContentHeightChanged();
 }

@@ -148,7 +148,8 @@ TEST_F(PreferencesViewTest, ADecimalCommaIsReadAndTheFieldShowsTheValueAsStored)
 }
 
 // Each field says under its row why it put the stored value back, until it accepts one or the window
-// closes; the window is told that the content's height changed each time the word comes or goes.
+// closes; the window is told that the content's height may have changed each time the word comes, goes
+// or changes.
 TEST_F(PreferencesViewTest, ARefusedValueIsPutBackWithAWordInRedOnWhy) {
     int heightChanges = 0;
     view->onContentHeightChanged = [&] { ++heightChanges; };
@@ -173,12 +174,14 @@ TEST_F(PreferencesViewTest, ARefusedValueIsPutBackWithAWordInRedOnWhy) {
         EXPECT_EQ(caption.text(), QString::fromUtf8(c.why));
         EXPECT_EQ(caption.textColour(), token(HUDTokens::red, false));
         EXPECT_EQ(heightChanges, before + 1);
-        submit(c.field, QStringLiteral("x"));  // refused again: the word changes, the height does not
+        submit(c.field, QStringLiteral("x"));  // refused again: another word, which may take another line
         EXPECT_TRUE(caption.text().startsWith(QStringLiteral("“x” is not a number")));
-        EXPECT_EQ(heightChanges, before + 1);
+        EXPECT_EQ(heightChanges, before + 2);
+        submit(c.field, QStringLiteral("x"));  // the same word
+        EXPECT_EQ(heightChanges, before + 2);
         submit(c.field, QString::fromUtf8(c.accepted));
         EXPECT_FALSE(caption.isVisible());
-        EXPECT_EQ(heightChanges, before + 2);
+        EXPECT_EQ(heightChanges, before + 3);
         submit(c.field, QString::fromUtf8(c.refused));
     }
     view->hide();
