@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <langinfo.h>
 #include <locale.h>
 
 namespace quillmark {
@@ -30,6 +31,17 @@ QString fixed(double value, int decimals) {
 
 }  // namespace
 
+std::optional<QString> PreferencesRules::refusal(const QString& text, bool (*accepted)(double),
+                                                 const QString& whatIsAccepted) {
+    const QString shown = trimmed(text);
+    const auto value = parse(text);
+    if (value && accepted(*value)) return std::nullopt;
+    if (shown.isEmpty()) return QStringLiteral("Nothing entered: ") + whatIsAccepted;
+    const QString quoted = QStringLiteral("“") + shown + QStringLiteral("”");
+    if (!value || std::isnan(*value)) return quoted + QStringLiteral(" is not a number: ") + whatIsAccepted;
+    return quoted + QStringLiteral(" is out of range: ") + whatIsAccepted;
+}
+
 QString PreferencesRules::trimmed(const QString& text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -38,8 +50,16 @@ QString PreferencesRules::trimmed(const QString& text) {
     return text.mid(begin, end - begin);
 }
 
+QString PreferencesRules::localeDecimalPoint() { return QString::fromLocal8Bit(nl_langinfo(RADIXCHAR)); }
+
+bool PreferencesRules::usesLocaleDecimalPoint(const QString& text) {
+    const QString point = localeDecimalPoint();
+    return !point.isEmpty() && point != QLatin1String(".") && text.contains(point);
+}
+
 std::optional<double> PreferencesRules::parse(const QString& text) {
-    const QString rest = trimmed(text);
+    QString rest = trimmed(text);
+    if (usesLocaleDecimalPoint(rest)) rest.replace(localeDecimalPoint(), QStringLiteral("."));
     if (rest.isEmpty() || rest[0].isSpace()) return std::nullopt;
     // Anything outside ASCII cannot be part of a number; it would only be left over.
     for (QChar c : rest)
@@ -63,6 +83,17 @@ bool PreferencesRules::isAcceptedDuration(double seconds) {
 
 bool PreferencesRules::isAcceptedStep(double stepDB) {
     return std::isfinite(stepDB) && stepDB > 0 && stepDB <= maximumStepDB;
+}
+
+std::optional<QString> PreferencesRules::durationRefusal(const QString& text) {
+    return refusal(text, isAcceptedDuration,
+                   QStringLiteral("enter %1 to %2 seconds.")
+                       .arg(fieldText(minimumDurationSeconds), fieldText(maximumDurationSeconds)));
+}
+
+std::optional<QString> PreferencesRules::stepRefusal(const QString& text) {
+    return refusal(text, isAcceptedStep,
+                   QStringLiteral("enter a step above 0, up to %1.").arg(fieldText(maximumStepDB)));
 }
 
 QString PreferencesRules::cutLabel(const QString& text) {

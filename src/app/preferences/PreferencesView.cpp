@@ -1,6 +1,5 @@
 #include "app/preferences/PreferencesView.h"
 
-#include "base/ChangedValues.h"
 #include "app/preferences/FieldWithUnit.h"
 #include "app/preferences/HotkeysSection.h"
 #include "app/preferences/PreferencesHeader.h"
@@ -16,6 +15,7 @@
 #include "app/preferences/kit/VellSegmented.h"
 #include "app/services/LoginItemController.h"
 #include "app/settings/PreferencesStore.h"
+#include "base/ChangedValues.h"
 #include "base/MainQueue.h"
 
 #include <QHBoxLayout>
@@ -122,6 +122,14 @@ QWidget* PreferencesView::picker(Published<T>& setting, std::type_identity_t<std
     return picker;
 }
 
+Caption* PreferencesView::refusalCaption(const char* name) {
+    auto* caption = new Caption(QString());
+    caption->setObjectName(QString::fromLatin1(name));
+    caption->setForeground(HUDTokens::red);
+    caption->hide();
+    return caption;
+}
+
 VellNumericField* PreferencesView::numericField(const QString& prompt, const char* name) {
     auto* field = new VellNumericField(prompt, kFieldWidth);
     field->setObjectName(QString::fromLatin1(name));
@@ -168,6 +176,8 @@ QWidget* PreferencesView::hudSection() {
     durationField_->onSubmit = [this] { commitDuration(); };
     section->addContent(new Row(QStringLiteral("Display duration"), std::nullopt,
                                 new FieldWithUnit(durationField_, QStringLiteral("sec"))));
+    durationRefusal_ = refusalCaption("durationRefusal");
+    section->addContent(durationRefusal_);
     return section;
 }
 
@@ -178,11 +188,15 @@ QWidget* PreferencesView::volumeStepSection() {
     fineField_->onSubmit = [this] { commitStep(fineStepText_, store_.volumeStepFineDB); };
     section->addContent(
         new Row(QStringLiteral("Fine"), std::nullopt, new FieldWithUnit(fineField_, QStringLiteral("clicks"))));
+    fineStepRefusal_ = refusalCaption("fineStepRefusal");
+    section->addContent(fineStepRefusal_);
     coarseField_ = numericField(QStringLiteral("3"), "coarseStepField");
     coarseField_->onWrite = [this](const QString& typed) { coarseStepText_ = typed; };
     coarseField_->onSubmit = [this] { commitStep(coarseStepText_, store_.volumeStepCoarseDB); };
     section->addContent(
         new Row(QStringLiteral("Coarse"), std::nullopt, new FieldWithUnit(coarseField_, QStringLiteral("clicks"))));
+    coarseStepRefusal_ = refusalCaption("coarseStepRefusal");
+    section->addContent(coarseStepRefusal_);
     return section;
 }
 
@@ -297,8 +311,10 @@ void PreferencesView::showEvent(QShowEvent* event) {
 
 void PreferencesView::hideEvent(QHideEvent* event) {
     VellWidget::hideEvent(event);
-    // The word on a refused key belongs to that attempt; it does not outlast the window.
+    // The word on a refused key or value belongs to that attempt; it does not outlast the window.
     hotkeys_->clearUnusableKeyNotices();
+    for (Caption* refusal : {durationRefusal_, fineStepRefusal_, coarseStepRefusal_})
+        showRefusal(refusal, std::nullopt);
 }
 
 void PreferencesView::appear() {
@@ -330,24 +346,36 @@ void PreferencesView::setFieldText(VellNumericField* field, QString& state, cons
     field->setText(text);
 }
 
+// Another word may take another number of lines, so any change of it may change the content's height.
+void PreferencesView::showRefusal(Caption* caption, const std::optional<QString>& why) {
+    const QString text = why.value_or(QString());
+    if (caption->isHidden() == !why && caption->text() == text) return;
+    caption->setText(text);
+    caption->setVisible(why.has_value());
+    if (onContentHeightChanged) onContentHeightChanged();
+}
+
+// A refused value, or one typed in the locale's form, is followed by the field showing what is stored,
+// as it is stored. The texts are read before the store is written, whose change handler rewrites them.
 void PreferencesView::commitDuration() {
-    const auto value = PreferencesRules::parse(durationText_);
-    if (value && PreferencesRules::isAcceptedDuration(*value)) {
-        store_.hudDurationSeconds.set(*value);
-        return;
-    }
-    setFieldText(durationField_, durationText_, PreferencesRules::fieldText(store_.hudDurationSeconds.value()));
+    const auto refusal = PreferencesRules::durationRefusal(durationText_);
+    const bool localeForm = PreferencesRules::usesLocaleDecimalPoint(durationText_);
+    showRefusal(durationRefusal_, refusal);
+    if (!refusal) store_.hudDurationSeconds.set(*PreferencesRules::parse(durationText_));
+    if (refusal || localeForm)
+        setFieldText(durationField_, durationText_, PreferencesRules::fieldText(store_.hudDurationSeconds.value()));
 }
 
 void PreferencesView::commitStep(const QString& text, Published<double>& target) {
-    const auto value = PreferencesRules::parse(text);
-    if (value && PreferencesRules::isAcceptedStep(*value)) {
-        target.set(*value);
-        return;
-    }
-    if (&target == &store_.volumeStepFineDB)
-        setFieldText(fineField_, fineStepText_, PreferencesRules::fieldText(target.value()));
-    else setFieldText(coarseField_, coarseStepText_, PreferencesRules::fieldText(target.value()));
+    const bool fine = &target == &store_.volumeStepFineDB;
+    const auto refusal = PreferencesRules::stepRefusal(text);
+    const bool localeForm = PreferencesRules::usesLocaleDecimalPoint(text);
+    showRefusal(fine ? fineStepRefusal_ : coarseStepRefusal_, refusal);
+    if (!refusal) target.set(*PreferencesRules::parse(text));
+    if (!refusal && !localeForm) return;
+    const QString stored = PreferencesRules::fieldText(target.value());
+    if (fine) setFieldText(fineField_, fineStepText_, stored);
+    else setFieldText(coarseField_, coarseStepText_, stored);
 }
 
 }  // namespace quillmark

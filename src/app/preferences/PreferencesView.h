@@ -33,7 +33,8 @@ class Published;
 // The whole content of the preferences window: a header over nine sections in two columns, through
 // which every setting and the login item are changed. The sections with state of their own (hotkeys,
 // reference levels, SPL) are classes beside the view; it builds the others itself. Switches and pickers
-// write at once; the duration and step fields commit by their rules. Any change of a setting or of the
+// write at once; the duration and step fields commit by their rules, and a value they refuse is put back
+// with a word in red under the field on why. Any change of a setting or of the
 // login item brings every control in line once the store holds the new value (from the main queue).
 // Widgets a test needs carry object names ("durationField", "referenceLabel1", ...). Main thread only.
 class PreferencesView : public VellWidget {
@@ -97,6 +98,9 @@ private:
     void appear();
 
     void setFieldText(VellNumericField* field, QString& state, const QString& text);
+    // A red caption under a number field's row, shown while it says why the field's last value was refused.
+    Caption* refusalCaption(const char* name);
+    void showRefusal(Caption* caption, const std::optional<QString>& why);
     void commitDuration();
     void commitStep(const QString& text, Published<double>& target);
 
@@ -116,6 +120,9 @@ private:
     VellNumericField* durationField_ = nullptr;
     VellNumericField* fineField_ = nullptr;
     VellNumericField* coarseField_ = nullptr;
+    Caption* durationRefusal_ = nullptr;
+    Caption* fineStepRefusal_ = nullptr;
+    Caption* coarseStepRefusal_ = nullptr;
     HotkeysSection* hotkeys_ = nullptr;
     ReferenceLevelsSection* referenceLevels_ = nullptr;
     SPLSection* spl_ = nullptr;

@@ -1,12 +1,12 @@
 #include "app/preferences/PreferencesWindowController.h"
 
-#include "base/ChangedValues.h"
-#include "app/shell/WindowPresenter.h"
-#include "app/shell/WindowShortcuts.h"
 #include "app/look/HUDTokens.h"
 #include "app/preferences/PreferencesView.h"
 #include "app/preferences/kit/VellScrollArea.h"
 #include "app/settings/PreferencesStore.h"
+#include "app/shell/WindowPresenter.h"
+#include "app/shell/WindowShortcuts.h"
+#include "base/ChangedValues.h"
 #include "base/MainQueue.h"
 
 #include <QApplication>
@@ -16,6 +16,8 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <utility>
 
 namespace quillmark {
@@ -57,9 +59,20 @@ PreferencesWindowController::PreferencesWindowController(PreferencesStore& store
     window_->winId();
     for (auto changed : {&QWindow::xChanged, &QWindow::yChanged})
         QObject::connect(window_->windowHandle(), changed, window_.get(), [this] { frameMayHaveChanged(); });
+    // On a screen of another scale Qt keeps the size in device pixels, so the window comes with half or
+    // twice its width in points; it fits the new screen once Qt has moved it there.
+    QObject::connect(window_->windowHandle(), &QWindow::screenChanged, window_.get(), [this] {
+        queue_.post(guard_.wrap([this] {
+            resizeToFit(Placing::atOnce);
+            checkPlacement_ = true;
+        }));
+    });
 }
 
-PreferencesWindowController::~PreferencesWindowController() = default;
+PreferencesWindowController::~PreferencesWindowController() {
+    // The window goes after the guard: a field it takes the focus from commits, and may say so.
+    view_->onContentHeightChanged = nullptr;
+}
 
 void PreferencesWindowController::applyAppearance(HUDAppearance appearance) {
     VellWidget::applyAppearance(*window_, appearance);
@@ -81,12 +94,30 @@ void PreferencesWindowController::show() {
     queue_.post(guard_.wrap(focusArea));
 }
 
+QMargins PreferencesWindowController::frameMargins() const {
+    if (!devicePixelFrame_) return estimatedFrame;
+    // Rounded up: a frame that takes half a point takes room for a whole one.
+    const qreal ratio = scale();
+    auto points = [ratio](int pixels) { return static_cast<int>(std::ceil(pixels / ratio)); };
+    const QMargins& frame = *devicePixelFrame_;
+    return {points(frame.left()), points(frame.top()), points(frame.right()), points(frame.bottom())};
+}
+
 int PreferencesWindowController::contentHeight() { return std::max(minimumContentHeight, view_->fittingHeight()); }
 
-QRect PreferencesWindowController::availableArea() const {
+const QScreen* PreferencesWindowController::screen() const {
     const QScreen* screen = window_->screen();
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect(QPoint(0, 0), window_->size());
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+qreal PreferencesWindowController::scale() const {
+    const QScreen* on = screen();
+    return on ? on->devicePixelRatio() : 1;
+}
+
+QRect PreferencesWindowController::availableArea() const {
+    const QScreen* on = screen();
+    return on ? on->availableGeometry() : QRect(QPoint(0, 0), window_->size());
 }
 
 void PreferencesWindowController::frameMayHaveChanged() {
@@ -96,14 +127,30 @@ void PreferencesWindowController::frameMayHaveChanged() {
     const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                          outer.bottom() - inner.bottom());
     // None yet: not framed so far, or no window manager; the estimate stands.
-    if (frame.isNull() || frame == frame_) return;
-    frame_ = frame;
+    if (frame.isNull()) return;
+    const qreal ratio = scale();
+    auto pixels = [ratio](int points) { return static_cast<int>(std::lround(points * ratio)); };
+    const QMargins devicePixels(pixels(frame.left()), pixels(frame.top()), pixels(frame.right()),
+                                pixels(frame.bottom()));
+    // A move, or the same frame seen from a screen of another scale (rounded there to whole points), is no
+    // reason to fit again.
+    auto same = [ratio](int a, int b) { return std::abs(a - b) < ratio; };
+    if (devicePixelFrame_ && same(devicePixels.left(), devicePixelFrame_->left()) &&
+        same(devicePixels.top(), devicePixelFrame_->top()) && same(devicePixels.right(), devicePixelFrame_->right()) &&
+        same(devicePixels.bottom(), devicePixelFrame_->bottom())) {
+        // Placed on a screen it has just come to: the window manager may have put it elsewhere than
+        // asked, once, while the frame Qt knew still had the last screen's scale.
+        if (std::exchange(checkPlacement_, false) && !availableArea().contains(outer)) resizeToFit(Placing::atOnce);
+        return;
+    }
+    devicePixelFrame_ = devicePixels;
     resizeToFit();
 }
 
-void PreferencesWindowController::resizeToFit() {
+void PreferencesWindowController::resizeToFit(Placing placing) {
     const int content = contentHeight();
-    const int width = window_->width();
+    // The content's width, never the window's: that is halved on a screen of twice the scale.
+    const int width = static_cast<int>(PreferencesView::contentWidth);
     if (view_->height() != content) view_->resize(width, content);
     const QRect available = availableArea();
     const QMargins frame = frameMargins();
@@ -118,8 +165,22 @@ void PreferencesWindowController::resizeToFit() {
     int left = topLeft.x();
     if (left + outer.width() > available.right() + 1) left = available.right() + 1 - outer.width();
     left = std::max(left, available.left());
-    if (height != window_->height()) window_->setFixedSize(width, height);
-    if (QPoint(left, top) != topLeft) window_->move(left, top);
+    place(QPoint(left, top), QSize(width, height), placing);
+}
+
+void PreferencesWindowController::place(QPoint frameTopLeft, QSize size, Placing placing) {
+    if (placing == Placing::atOnce) {
+        // One request for size and place, by the inside of the frame: Qt's own idea of the frame still
+        // has the last screen's scale, and a resize where the window stands could carry it back there.
+        window_->setMinimumSize(window_->minimumSize().boundedTo(size));
+        window_->setMaximumSize(window_->maximumSize().expandedTo(size));
+        const QMargins frame = frameMargins();
+        window_->setGeometry(QRect(frameTopLeft + QPoint(frame.left(), frame.top()), size));
+    }
+    // The window's size may differ from its bounds: on a screen of another scale Qt scales the size.
+    if (window_->size() != size || window_->minimumSize() != size || window_->maximumSize() != size)
+        window_->setFixedSize(size);
+    if (window_->frameGeometry().topLeft() != frameTopLeft) window_->move(frameTopLeft);
 }
 
 }  // namespace quillmark

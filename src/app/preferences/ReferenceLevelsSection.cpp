@@ -21,8 +21,8 @@ constexpr int kReferenceRowHeight = 24;
 constexpr int kMinimumReferenceGap = 8;
 
 const QString kReferenceCaption = QStringLiteral(
-    "Name each preset, then press Set to capture the monitor’s current level. Recall it any time from the menu "
-    "bar or a hotkey.");
+    "Name each preset, then press Set to capture the monitor’s current level. Recall it any time from the tray "
+    "menu or a hotkey.");
 
 }  // namespace
 
@@ -30,7 +30,9 @@ ReferenceLevelsSection::ReferenceLevelsSection(PreferencesStore& store, MonitorS
                                                QWidget* parent)
     : SectionBox(QStringLiteral("Reference levels"), parent), store_(store), monitorStore_(monitorStore) {
     for (int index = 0; index < 3; ++index) addContent(makeReferenceLevelRow(index));
-    addContent(new Caption(kReferenceCaption));
+    auto* caption = new Caption(kReferenceCaption);
+    caption->setObjectName(QStringLiteral("referenceCaption"));
+    addContent(caption);
 }
 
 QWidget* ReferenceLevelsSection::makeReferenceLevelRow(int index) {

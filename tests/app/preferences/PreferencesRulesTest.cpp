@@ -28,13 +28,71 @@ TEST(PreferencesRules, ParsingReadsOneWholeNumberBetweenSpaces) {
     EXPECT_TRUE(std::isnan(*PreferencesRules::parse(QStringLiteral("nan"))));
 }
 
-TEST(PreferencesRules, NumbersReadAndWriteAFullStopUnderACommaLocale) {
+// A German user types a decimal comma; the full stop still reads, and numbers are written with it.
+TEST(PreferencesRules, NumbersReadTheLocalesDecimalCommaAndAFullStopAndAreWrittenWithAFullStop) {
     testing::CommaLocale comma;
     ASSERT_TRUE(comma.isActive()) << comma.failure();
-    EXPECT_EQ(PreferencesRules::parse(QStringLiteral("1.5")), 1.5);
-    EXPECT_EQ(PreferencesRules::parse(QStringLiteral("1,5")), std::nullopt);
+    const struct {
+        const char* text;
+        std::optional<double> value;
+    } cases[] = {
+        {"1,5", 1.5}, {" 2,5 ", 2.5}, {",5", 0.5},     {"-0,25", -0.25}, {"1.5", 1.5},  {"1,5e1", 15},
+        {"3", 3},     {"1,5,2", {}},  {"1.000,5", {}}, {"1,", 1},        {"1,5 0", {}}, {",", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(PreferencesRules::parse(QString::fromUtf8(c.text)), c.value);
+    }
+    EXPECT_TRUE(PreferencesRules::usesLocaleDecimalPoint(QStringLiteral("2,5")));
+    EXPECT_FALSE(PreferencesRules::usesLocaleDecimalPoint(QStringLiteral("2.5")));
     EXPECT_EQ(PreferencesRules::fieldText(2.5), QStringLiteral("2.50"));
     EXPECT_EQ(PreferencesRules::oneDecimalText(-10.25), QStringLiteral("-10.2"));
+}
+
+TEST(PreferencesRules, WithoutADecimalCommaInTheLocaleACommaIsNoDecimalPoint) {
+    EXPECT_EQ(PreferencesRules::localeDecimalPoint(), QStringLiteral("."));
+    EXPECT_EQ(PreferencesRules::parse(QStringLiteral("1,5")), std::nullopt);
+    EXPECT_FALSE(PreferencesRules::usesLocaleDecimalPoint(QStringLiteral("1,5")));
+}
+
+TEST(PreferencesRules, ARefusedDurationOrStepSaysWhyAndWhatIsAccepted) {
+    using Rule = std::optional<QString> (*)(const QString&);
+    const Rule duration = &PreferencesRules::durationRefusal;
+    const Rule step = &PreferencesRules::stepRefusal;
+    const struct {
+        Rule rule;
+        const char* text;
+        const char* why;  // nullptr: accepted
+    } cases[] = {
+        {duration, "2.5", nullptr},
+        {duration, " 60 ", nullptr},
+        {duration, "0.2", "“0.2” is out of range: enter 0.25 to 60 seconds."},
+        {duration, "61", "“61” is out of range: enter 0.25 to 60 seconds."},
+        {duration, " two ", "“two” is not a number: enter 0.25 to 60 seconds."},
+        {duration, "nan", "“nan” is not a number: enter 0.25 to 60 seconds."},
+        {duration, "1,5", "“1,5” is not a number: enter 0.25 to 60 seconds."},
+        {duration, " ", "Nothing entered: enter 0.25 to 60 seconds."},
+        {step, "0.5", nullptr},
+        {step, "96", nullptr},
+        {step, "0", "“0” is out of range: enter a step above 0, up to 96."},
+        {step, "-1", "“-1” is out of range: enter a step above 0, up to 96."},
+        {step, "inf", "“inf” is out of range: enter a step above 0, up to 96."},
+        {step, "1e3", "“1e3” is out of range: enter a step above 0, up to 96."},
+        {step, "x", "“x” is not a number: enter a step above 0, up to 96."},
+        {step, "", "Nothing entered: enter a step above 0, up to 96."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto why = c.rule(QString::fromUtf8(c.text));
+        if (!c.why) EXPECT_EQ(why, std::nullopt);
+        else EXPECT_EQ(why, QString::fromUtf8(c.why));
+    }
+    testing::CommaLocale comma;
+    ASSERT_TRUE(comma.isActive()) << comma.failure();
+    EXPECT_EQ(PreferencesRules::durationRefusal(QStringLiteral("1,5")), std::nullopt);
+    EXPECT_EQ(PreferencesRules::stepRefusal(QStringLiteral("0,1")), std::nullopt);
+    EXPECT_EQ(PreferencesRules::durationRefusal(QStringLiteral("0,2")),
+              QStringLiteral("“0,2” is out of range: enter 0.25 to 60 seconds."));
 }
 
 TEST(PreferencesRules, FieldTextsShowWholeNumbersBareAndOthersWithTwoDecimals) {

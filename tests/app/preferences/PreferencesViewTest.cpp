@@ -111,15 +111,88 @@ TEST_F(PreferencesViewTest, StepsMustBeAboveZeroAndWithinTheLevelsRange) {
     EXPECT_EQ(field("coarseStepField").text(), QStringLiteral("6"));
 }
 
-TEST_F(PreferencesViewTest, NumbersReadAFullStopWhateverTheLocale) {
+// Under a German locale a number is typed with a decimal comma; the field then shows it as stored.
+TEST_F(PreferencesViewTest, ADecimalCommaIsReadAndTheFieldShowsTheValueAsStored) {
     CommaLocale comma;
     ASSERT_TRUE(comma.isActive()) << comma.failure();
-    submit("durationField", QStringLiteral("1.5"));
-    EXPECT_EQ(harness.store.hudDurationSeconds.value(), 1.5);
-    EXPECT_EQ(field("durationField").text(), QStringLiteral("1.50"));
-    submit("durationField", QStringLiteral("2,5"));
-    EXPECT_EQ(harness.store.hudDurationSeconds.value(), 1.5);
-    EXPECT_EQ(field("durationField").text(), QStringLiteral("1.50"));
+    const struct {
+        const char* field;
+        Published<double>& setting;
+        const char* typed;
+        double stored;
+        const char* shown;
+    } cases[] = {
+        {"durationField", harness.store.hudDurationSeconds, "1,5", 1.5, "1.50"},
+        {"durationField", harness.store.hudDurationSeconds, "1,50", 1.5, "1.50"},  // the same value again
+        {"durationField", harness.store.hudDurationSeconds, "1.5", 1.5, "1.5"},    // the stored form stays
+        {"durationField", harness.store.hudDurationSeconds, "0,2", 1.5, "1.50"},   // refused
+        {"fineStepField", harness.store.volumeStepFineDB, "2,5", 2.5, "2.50"},
+        {"fineStepField", harness.store.volumeStepFineDB, " 0,25 ", 0.25, "0.25"},
+        {"coarseStepField", harness.store.volumeStepCoarseDB, "6,0", 6, "6"},
+        {"coarseStepField", harness.store.volumeStepCoarseDB, "6,0", 6, "6"},    // the same value again
+        {"coarseStepField", harness.store.volumeStepCoarseDB, "1,5,2", 6, "6"},  // refused
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " \"" + c.typed + "\"");
+        submit(c.field, QString::fromUtf8(c.typed));
+        EXPECT_EQ(c.setting.value(), c.stored);
+        EXPECT_EQ(field(c.field).text(), QString::fromUtf8(c.shown));
+    }
+    EXPECT_EQ(harness.defaults.number("Quillmark.hudPersistenceSeconds"), 1.5) << "as saved";
+
+    // The SPL field reads it too, keystroke by keystroke.
+    harness.reportLevel(-20);
+    set(harness.store.splReadoutEnabled, true);
+    typeSPL(QStringLiteral("80,5"));
+    EXPECT_DOUBLE_EQ(harness.store.splReferenceAt0dBFS.value(), 100.5);
+}
+
+// Each field says under its row why it put the stored value back, until it accepts one or the window
+// closes; the window is told that the content's height may have changed each time the word comes, goes
+// or changes.
+TEST_F(PreferencesViewTest, ARefusedValueIsPutBackWithAWordInRedOnWhy) {
+    int heightChanges = 0;
+    view->onContentHeightChanged = [&] { ++heightChanges; };
+    const struct {
+        const char* field;
+        const char* refusal;
+        const char* refused;
+        const char* why;
+        const char* accepted;
+    } cases[] = {
+        {"durationField", "durationRefusal", "61", "“61” is out of range: enter 0.25 to 60 seconds.", "3"},
+        {"fineStepField", "fineStepRefusal", "1,5", "“1,5” is not a number: enter a step above 0, up to 96.", "2"},
+        {"coarseStepField", "coarseStepRefusal", "", "Nothing entered: enter a step above 0, up to 96.", "4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        auto& caption = child<Caption>(c.refusal);
+        EXPECT_FALSE(caption.isVisible());
+        const int before = heightChanges;
+        submit(c.field, QString::fromUtf8(c.refused));
+        EXPECT_TRUE(caption.isVisible());
+        EXPECT_EQ(caption.text(), QString::fromUtf8(c.why));
+        EXPECT_EQ(caption.textColour(), token(HUDTokens::red, false));
+        EXPECT_EQ(heightChanges, before + 1);
+        submit(c.field, QStringLiteral("x"));  // refused again: another word, which may take another line
+        EXPECT_TRUE(caption.text().startsWith(QStringLiteral("“x” is not a number")));
+        EXPECT_EQ(heightChanges, before + 2);
+        submit(c.field, QStringLiteral("x"));  // the same word
+        EXPECT_EQ(heightChanges, before + 2);
+        submit(c.field, QString::fromUtf8(c.accepted));
+        EXPECT_FALSE(caption.isVisible());
+        EXPECT_EQ(heightChanges, before + 3);
+        submit(c.field, QString::fromUtf8(c.refused));
+    }
+    view->hide();
+    view->show();
+    for (const auto& c : cases) EXPECT_FALSE(child<Caption>(c.refusal).isVisible()) << c.refusal;
+}
+
+TEST_F(PreferencesViewTest, TheReferenceLevelsCaptionNamesTheTrayMenu) {
+    EXPECT_EQ(child<Caption>("referenceCaption").text(),
+              QStringLiteral("Name each preset, then press Set to capture the monitor’s current level. Recall it any "
+                             "time from the tray menu or a hotkey."));
 }
 
 TEST_F(PreferencesViewTest, TheSPLRowsFollowTheSwitchAndTheCaptionTellsTheState) {
@@ -195,11 +268,13 @@ TEST_F(PreferencesViewTest, OnlyTheUsersOwnEditsOfTheSPLFieldMoveTheCalibration)
         {"redraw", true, [](Scene& s) { s.redraw(); }},
         {"Show SPL on", false, [](Scene& s) { s.harness.store.splReadoutEnabled.set(true); }},
         {"Show SPL off", true, [](Scene& s) { s.harness.store.splReadoutEnabled.set(false); }},
-        {"window shown again", true, [](Scene& s) {
+        {"window shown again", true,
+         [](Scene& s) {
              s.view.hide();
              s.view.show();
          }},
-        {"level changes", true, [](Scene& s) {
+        {"level changes", true,
+         [](Scene& s) {
              s.harness.reportLevel(-7.6);
              s.redraw();
          }},
@@ -394,8 +469,7 @@ TEST_F(PreferencesViewTest, ABindingAnotherActionRegistersFirstIsNamedInRedUnder
     harness.store.setBinding(HotkeyBinding{111, 0x800, "f12"}, HotkeyAction::recallReference3);
     harness.store.setBinding(altF12, HotkeyAction::dim);
     harness.queue.runPending();
-    EXPECT_EQ(view->hotkeyRow(HotkeyAction::recallReference3).notice(),
-              QStringLiteral("Dim already uses Alt+f12."));
+    EXPECT_EQ(view->hotkeyRow(HotkeyAction::recallReference3).notice(), QStringLiteral("Dim already uses Alt+f12."));
     harness.store.setBinding(std::nullopt, HotkeyAction::recallReference3);
 
     // Held by another program as well: that is what the row says.

@@ -131,8 +131,8 @@ TEST_F(PreferencesWindowControllerTest, TheAppearanceAtConstructionAndEveryLater
     EXPECT_EQ(controller->view().recorder(HotkeyAction::mute).appearance(), HUDAppearance::light);
 }
 
-// The whole window, light and dark, with and without the SPL rows, and one recording, as PNG files
-// under <build>/preferences-renderings/ for a person to look at.
+// The whole window, light and dark, with and without the SPL rows, and one recording, and values the
+// fields refused, as PNG files under <build>/preferences-renderings/ for a person to look at.
 TEST_F(PreferencesWindowControllerTest, Renderings) {
     const QString binaryDir = qEnvironmentVariable("QUILLMARK_BINARY_DIR", QDir::currentPath());
     QDir directory(QDir(binaryDir).filePath(QStringLiteral("preferences-renderings")));
@@ -201,6 +201,23 @@ TEST_F(PreferencesWindowControllerTest, Renderings) {
         reopenAt(-6);
         saveSection(spl, QStringLiteral("calibration-%1-reopened-at-another-level.png").arg(QLatin1String(name)));
         EXPECT_EQ(harness.store.splReferenceAt0dBFS.value(), 103) << "reopening moved the calibration";
+    }
+
+    // Values the fields refused, each with its word on why.
+    auto refuse = [&](const char* field, const QString& text) {
+        auto* numeric = controller->view().findChild<VellNumericField*>(QString::fromLatin1(field));
+        ASSERT_NE(numeric, nullptr) << field;
+        retype(numeric->lineEdit(), text);
+        press(numeric->lineEdit(), Qt::Key_Return);
+        harness.queue.runPending();
+    };
+    refuse("durationField", QStringLiteral("90"));
+    refuse("fineStepField", QStringLiteral("one"));
+    QWidget& rightColumn =
+        *controller->view().findChild<QWidget*>(QStringLiteral("durationRefusal"))->parentWidget()->parentWidget();
+    for (auto [appearance, name] : {std::pair{HUDAppearance::light, "light"}, std::pair{HUDAppearance::dark, "dark"}}) {
+        controller->applyAppearance(appearance);
+        saveSection(rightColumn, QStringLiteral("fields-%1-refused.png").arg(QLatin1String(name)));
     }
     std::printf("Preferences renderings in %s\n", qPrintable(directory.absolutePath()));
 }
