@@ -103,8 +103,8 @@ public:
     // Each frame (then each state) from now on, in order, through `queue`, until the handle is dropped.
     // The frames of one read from the socket go through `queue` as one piece of work, one call each,
     // together with those of later reads while that work has not run. What waits for `queue` is bounded
-    // (FrameBacklog): a consumer that falls far behind gets only the newest of a property's values, and
-    // while it stays behind the client stops reading. States are never dropped.
+    // (FrameBacklog): a consumer that falls far behind gets only the newest of a property's values (a meter's
+    // also keeps the highest it missed, for peak and clip), and while it stays behind the client stops reading. States are never dropped.
     // A new call replaces the stream stored before (which then receives nothing more). Nothing is replayed.
     // `queue` must outlive the client or the handle, whichever ends last; the callback may be released on
     // the engine thread.
