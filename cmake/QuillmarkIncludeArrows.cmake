@@ -4,7 +4,8 @@
 # now, so a configure fails early, and again as a step of every build before anything compiles, so an
 # include added between two configures fails the next incremental build.
 
-set(_quillmark_layers log base core platform app)
+# The libraries whose files the check reads; quillmark_monitor is app/monitor/.
+set(_quillmark_layers log base core platform monitor app)
 
 function(_quillmark_direct_links target out)
   get_target_property(type ${target} TYPE)

@@ -10,6 +10,7 @@
 #include "core/MixerFrame.h"
 #include "core/MixerMessageBuffer.h"
 #include "core/MixerRequest.h"
+#include "core/MixerRequestSink.h"
 
 #include <asio/awaitable.hpp>
 #include <asio/io_context.hpp>
@@ -34,7 +35,7 @@ namespace quillmark {
 // and connection states (a message the engine marks as an error refuses a request and is never published
 // as a frame). It owns one io_context and the one engine thread that runs it; its fields are touched only
 // there. Every public operation is safe from any thread and takes effect on the engine thread in call order.
-class MixerEngineClient {
+class MixerEngineClient final : public MixerRequestSink {
 public:
     class ConnectionState {
     public:
@@ -118,7 +119,7 @@ public:
     // Writes the request if connected; otherwise drops it. A request holding a NUL byte is never written.
     // One that takes the unsent bytes past maximumUnsentBytes fails the connection instead, which then
     // backs off and reconnects like after any other failure.
-    void send(MixerRequest request);
+    void send(MixerRequest request) override;
 
     // The first frame whose path equals `path`, or no frame after `timeoutSeconds`, on teardown, at once
     // when the engine refuses the path, at once without a connection, or at once for a path holding a

@@ -1,7 +1,7 @@
 #include "app/monitor/MonitorControl.h"
 
-#include "core/MixerEngineClient.h"
 #include "core/MixerRequest.h"
+#include "core/MixerRequestSink.h"
 #include "core/MonitorStateStore.h"
 
 #include <charconv>
@@ -15,8 +15,8 @@ std::string switchValue(bool on) { return on ? "true" : "false"; }
 
 }  // namespace
 
-MonitorControl::MonitorControl(MixerEngineClient& client, MonitorStateStore& store, MonitorPaths paths)
-    : client_(client), store_(store), paths_(std::move(paths)) {
+MonitorControl::MonitorControl(MixerRequestSink& requests, MonitorStateStore& store, MonitorPaths paths)
+    : requests_(requests), store_(store), paths_(std::move(paths)) {
     // Removed again in the destructor, so the listener never outlives the control.
     observerID_ = store_.observe([this](const MonitorSnapshot& snapshot, const MonitorEvent& event) {
         if (event.kind() == MonitorEvent::level) levelReported(snapshot.levelDB);
@@ -57,7 +57,7 @@ void MonitorControl::setConnectionReady(bool ready) {
 }
 
 void MonitorControl::writeLevel(double levelDB) {
-    // Written anyway: the client may be ready before the main thread hears of it.
+    // Written anyway: the engine client may be ready before the main thread hears of it.
     if (connectionReady_) pendingLevelDB_ = levelDB;
     write(paths_.levelDB.base(), formatLevel(levelDB));
 }
@@ -69,7 +69,7 @@ void MonitorControl::toggle(const std::string& path, std::optional<bool> current
 }
 
 void MonitorControl::sendFoldDown(bool stereo, bool mono) {
-    // The client writes in call order, so the fold-down reaches the engine before the mono switch.
+    // Requests are written in call order, so the fold-down reaches the engine before the mono switch.
     const std::string foldDownPath = paths_.surroundStereoFoldDown.base();
     const std::string monoPath = paths_.mono.base();
     write(foldDownPath, switchValue(stereo));
@@ -77,7 +77,7 @@ void MonitorControl::sendFoldDown(bool stereo, bool mono) {
 }
 
 void MonitorControl::write(const std::string& path, std::string value) {
-    client_.send(MixerRequest::setProperty(path, std::move(value)));
+    requests_.send(MixerRequest::setProperty(path, std::move(value)));
 }
 
 void MonitorControl::levelReported(const std::optional<double>& levelDB) {

@@ -8,7 +8,7 @@
 
 namespace quillmark {
 
-class MixerEngineClient;
+class MixerRequestSink;
 class MonitorStateStore;
 
 // The write side of the monitor section: turns level steps, recalled levels, mute, dim, talkback and the
@@ -16,14 +16,14 @@ class MonitorStateStore;
 // frames. A pending level (the last level requested and not yet confirmed within 0.05 dB) lets quick
 // steps add up before their reports come back; it is kept only while the connection is ready, since a
 // write without one is dropped and would leave steps counting from a level the engine never had.
-// Requests reach the engine in call order. Main thread only; `client` and `store` must outlive the control.
+// Requests go to `requests` in call order. Main thread only; `requests` and `store` must outlive the control.
 class MonitorControl {
 public:
     static constexpr double minLevelDB = -96.0;
     static constexpr double maxLevelDB = 0.0;
     static constexpr double confirmationToleranceDB = 0.05;
 
-    MonitorControl(MixerEngineClient& client, MonitorStateStore& store, MonitorPaths paths);
+    MonitorControl(MixerRequestSink& requests, MonitorStateStore& store, MonitorPaths paths);
     ~MonitorControl();
     MonitorControl(const MonitorControl&) = delete;
     MonitorControl& operator=(const MonitorControl&) = delete;
@@ -58,7 +58,7 @@ private:
     void write(const std::string& path, std::string value);
     void levelReported(const std::optional<double>& levelDB);
 
-    MixerEngineClient& client_;
+    MixerRequestSink& requests_;
     MonitorStateStore& store_;
     MonitorPaths paths_;
     std::optional<double> pendingLevelDB_;

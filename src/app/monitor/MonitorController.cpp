@@ -12,11 +12,11 @@
 
 namespace quillmark {
 
-MonitorController::MonitorController(MixerEngineClient& client, MonitorStateStore& state, MeterStore& meters,
+MonitorController::MonitorController(MixerRequestSink& requests, MonitorStateStore& state, MeterStore& meters,
                                      MonitorPaths paths, MainQueue& queue, MonitorSettings settings,
                                      MonitorDisplay& display)
     : state_(state), meters_(meters), queue_(queue), settings_(std::move(settings)), display_(display),
-      control_(client, state, std::move(paths)) {}
+      control_(requests, state, std::move(paths)) {}
 
 void MonitorController::setConnectionState(const MixerEngineClient::ConnectionState& state) {
     connection_ = state;

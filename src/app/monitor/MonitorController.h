@@ -18,7 +18,7 @@ namespace quillmark {
 
 class MainQueue;
 class MeterStore;
-class MixerEngineClient;
+class MixerRequestSink;
 class MonitorDisplay;
 class MonitorStateStore;
 struct MixerFrame;
@@ -35,7 +35,7 @@ public:
     static constexpr char offlineMessage[] = "No Interface Detected";
     static constexpr char noLevelMessage[] = "No Level Reported";
 
-    MonitorController(MixerEngineClient& client, MonitorStateStore& state, MeterStore& meters, MonitorPaths paths,
+    MonitorController(MixerRequestSink& requests, MonitorStateStore& state, MeterStore& meters, MonitorPaths paths,
                       MainQueue& queue, MonitorSettings settings, MonitorDisplay& display);
     MonitorController(const MonitorController&) = delete;
     MonitorController& operator=(const MonitorController&) = delete;

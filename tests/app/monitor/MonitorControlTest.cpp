@@ -1,16 +1,13 @@
 #include "app/monitor/MonitorControl.h"
 
-#include "core/MixerEngineClient.h"
 #include "core/MixerRequest.h"
 #include "core/MonitorStateStore.h"
 
 #include "CommaLocale.h"
-#include "EngineSimProcess.h"
-#include "ManualMainQueue.h"
+#include "RecordingRequestSink.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -19,67 +16,26 @@
 namespace quillmark {
 namespace {
 
-using testing::EngineSimProcess;
-using State = MixerEngineClient::ConnectionState;
-
-// A real client and control against the stand-in engine, which records every request it receives.
+// A control writing to a sink that records every request.
 class MonitorControlTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(sim.isRunning());
-        client = std::make_unique<MixerEngineClient>("127.0.0.1", sim.port());
-        control = std::make_unique<MonitorControl>(*client, store, paths);
-    }
-    void TearDown() override {
-        control.reset();
-        states.reset();
-        client.reset();
-    }
-
-    // Tells the control of every connection state, as the application does.
-    void connect() {
-        states = client->states(queue, [this](State state) {
-            ready = state == State::ready();
-            if (control) control->setConnectionReady(ready);
-        });
-        client->connect();
-        ASSERT_TRUE(queue.runUntil([&] { return ready; }));
-        ASSERT_TRUE(sim.waitForOpenConnections(1));
-    }
+    // The connection is ready, as the application tells the control.
+    void connect() { control->setConnectionReady(true); }
 
     static std::string set(const PropertyPath& path, const std::string& value) {
         return MixerRequest::setProperty(path.base(), value).wireString();
     }
     std::string level(const std::string& value) const { return set(paths.levelDB, value); }
 
-    std::vector<std::string> setRequests() const {
-        std::vector<std::string> found;
-        for (const std::string& request : sim.requests())
-            if (request.starts_with("set ")) found.push_back(request);
-        return found;
-    }
-
-    // The set requests that reached the engine, once `count` of them have (or the deadline passed).
-    std::vector<std::string> sets(std::size_t count) {
-        const auto deadline = std::chrono::steady_clock::now() + EngineSimProcess::kDefaultTimeout;
-        std::vector<std::string> found = setRequests();
-        while (found.size() < count && std::chrono::steady_clock::now() < deadline) {
-            sim.waitForRequestCount(sim.requests().size() + 1, std::chrono::milliseconds(100));
-            found = setRequests();
-        }
-        return found;
-    }
+    // The requests sent since the last look.
+    std::vector<std::string> sets() { return requests.take(); }
 
     void reportLevel(double levelDB) { store.apply(MixerFrame{paths.levelDB.valuePath(), JSONValue(levelDB)}, paths); }
 
-    EngineSimProcess sim;
-    testing::ManualMainQueue queue;
+    testing::RecordingRequestSink requests;
     MonitorStateStore store;
     MonitorPaths paths = MonitorPaths::forDevice("0", "22");
-    std::unique_ptr<MixerEngineClient> client;
-    MixerEngineClient::Stream states;
-    bool ready = false;
-    std::unique_ptr<MonitorControl> control;
+    std::unique_ptr<MonitorControl> control = std::make_unique<MonitorControl>(requests, store, paths);
 };
 
 TEST_F(MonitorControlTest, StepsAddUpFromThePendingLevelBeforeTheEngineReports) {
@@ -87,7 +43,7 @@ TEST_F(MonitorControlTest, StepsAddUpFromThePendingLevelBeforeTheEngineReports) 
     reportLevel(-20);
     control->adjustLevel(1);
     control->adjustLevel(1);
-    EXPECT_EQ(sets(2), (std::vector<std::string>{level("-19.00"), level("-18.00")}));
+    EXPECT_EQ(sets(), (std::vector<std::string>{level("-19.00"), level("-18.00")}));
     EXPECT_EQ(control->pendingLevelDB(), -18.0);
 }
 
@@ -102,8 +58,8 @@ TEST_F(MonitorControlTest, AStepWithoutALevelWritesNothingAndLevelsAreClamped) {
     control->setLevel(5);
     control->setLevel(std::nan(""));
     EXPECT_TRUE(control->adjustLevel(-200));
-    EXPECT_EQ(sets(6), (std::vector<std::string>{level("-1.50"), level("0.00"), level("-96.00"), level("0.00"),
-                                                 level("-96.00"), level("-96.00")}));
+    EXPECT_EQ(sets(), (std::vector<std::string>{level("-1.50"), level("0.00"), level("-96.00"), level("0.00"),
+                                                level("-96.00"), level("-96.00")}));
 }
 
 TEST_F(MonitorControlTest, OnlyAReportWithinTheToleranceClearsThePendingLevel) {
@@ -117,7 +73,7 @@ TEST_F(MonitorControlTest, OnlyAReportWithinTheToleranceClearsThePendingLevel) {
     reportLevel(-17.004);
     EXPECT_FALSE(control->pendingLevelDB());
     control->adjustLevel(1);  // now from the reported level
-    EXPECT_EQ(sets(3), (std::vector<std::string>{level("-18.00"), level("-17.00"), level("-16.00")}));
+    EXPECT_EQ(sets(), (std::vector<std::string>{level("-18.00"), level("-17.00"), level("-16.00")}));
 }
 
 TEST_F(MonitorControlTest, LevelsUseAFullStopUnderACommaLocale) {
@@ -126,17 +82,17 @@ TEST_F(MonitorControlTest, LevelsUseAFullStopUnderACommaLocale) {
     connect();
     control->setLevel(-18.5);
     control->adjustLevel(-0.25);
-    EXPECT_EQ(sets(2), (std::vector<std::string>{level("-18.50"), level("-18.75")}));
+    EXPECT_EQ(sets(), (std::vector<std::string>{level("-18.50"), level("-18.75")}));
 }
 
 TEST_F(MonitorControlTest, ALevelSentWhileDisconnectedIsLostAndLeavesNothingPending) {
     reportLevel(-30);
-    control->adjustLevel(3);  // no connection: dropped
+    control->adjustLevel(3);  // written, and dropped by a client without a connection
     EXPECT_FALSE(control->pendingLevelDB());
     connect();
     reportLevel(-50);
     control->adjustLevel(-3);  // from the engine's -50, not the lost -27
-    EXPECT_EQ(sets(1), (std::vector<std::string>{level("-53.00")}));
+    EXPECT_EQ(sets(), (std::vector<std::string>{level("-27.00"), level("-53.00")}));
 }
 
 TEST_F(MonitorControlTest, LeavingReadyDropsThePendingLevel) {
@@ -144,15 +100,14 @@ TEST_F(MonitorControlTest, LeavingReadyDropsThePendingLevel) {
     reportLevel(-30);
     control->adjustLevel(3);
     ASSERT_EQ(control->pendingLevelDB(), -27.0);
-    ASSERT_EQ(sets(1), (std::vector<std::string>{level("-27.00")}));
-    ASSERT_TRUE(sim.control("drop"));  // before the engine reports -27
-    ASSERT_TRUE(queue.runUntil([&] { return !ready; }));
+    ASSERT_EQ(sets(), (std::vector<std::string>{level("-27.00")}));
+    control->setConnectionReady(false);  // the connection dropped before the engine reported -27
     EXPECT_FALSE(control->pendingLevelDB());
 
-    ASSERT_TRUE(queue.runUntil([&] { return ready; }, EngineSimProcess::kDefaultTimeout));  // reconnects by itself
+    control->setConnectionReady(true);  // and came back
     reportLevel(-50);
     control->adjustLevel(-3);
-    EXPECT_EQ(sets(2), (std::vector<std::string>{level("-27.00"), level("-53.00")}));
+    EXPECT_EQ(sets(), (std::vector<std::string>{level("-53.00")}));
 }
 
 TEST_F(MonitorControlTest, SwitchesTalkbackAndFoldDownInOrder) {
@@ -165,19 +120,19 @@ TEST_F(MonitorControlTest, SwitchesTalkbackAndFoldDownInOrder) {
     control->sendFoldDown(false, false);  // surround
     control->sendFoldDown(true, false);   // stereo
     control->sendFoldDown(true, true);    // mono
-    EXPECT_EQ(sets(11), (std::vector<std::string>{
-                            set(paths.mute, "true"),
-                            set(paths.mute, "false"),
-                            set(paths.dim, "true"),
-                            set(MonitorPaths::talkbackOn(), "true"),
-                            set(MonitorPaths::talkbackOn(), "false"),
-                            set(paths.surroundStereoFoldDown, "false"),
-                            set(paths.mono, "false"),
-                            set(paths.surroundStereoFoldDown, "true"),
-                            set(paths.mono, "false"),
-                            set(paths.surroundStereoFoldDown, "true"),
-                            set(paths.mono, "true"),
-                        }));
+    EXPECT_EQ(sets(), (std::vector<std::string>{
+                          set(paths.mute, "true"),
+                          set(paths.mute, "false"),
+                          set(paths.dim, "true"),
+                          set(MonitorPaths::talkbackOn(), "true"),
+                          set(MonitorPaths::talkbackOn(), "false"),
+                          set(paths.surroundStereoFoldDown, "false"),
+                          set(paths.mono, "false"),
+                          set(paths.surroundStereoFoldDown, "true"),
+                          set(paths.mono, "false"),
+                          set(paths.surroundStereoFoldDown, "true"),
+                          set(paths.mono, "true"),
+                      }));
     EXPECT_EQ(set(MonitorPaths::talkbackOn(), "true"), "set /TalkbackOn/value/ true");
 }
 
@@ -186,7 +141,7 @@ TEST_F(MonitorControlTest, NewPathsApplyToLaterCommandsAndTheListenerGoesWithThe
     const MonitorPaths other = MonitorPaths::forDevice("1", "30");
     control->setPaths(other);
     control->setLevel(-10);
-    EXPECT_EQ(sets(1), (std::vector<std::string>{set(other.levelDB, "-10.00")}));
+    EXPECT_EQ(sets(), (std::vector<std::string>{set(other.levelDB, "-10.00")}));
     control.reset();
     reportLevel(-10);  // no listener of a destroyed control is called
 }

@@ -1,5 +1,6 @@
-// The monitor's behaviour against the stand-in engine, which records every request, with a display
-// that records what it is asked to show and the main thread's time on a manual queue.
+// The monitor's behaviour in virtual time: a sink records every request, a display records what it is
+// asked to show, and the main thread's time is a manual queue. One case sends through a real engine
+// client to the stand-in engine.
 #include "app/monitor/MonitorController.h"
 
 #include "app/monitor/MonitorDisplay.h"
@@ -10,6 +11,7 @@
 
 #include "EngineSimProcess.h"
 #include "ManualMainQueue.h"
+#include "RecordingRequestSink.h"
 
 #include <gtest/gtest.h>
 
@@ -66,19 +68,12 @@ public:
     std::optional<HUDAppearance> shownAppearance;
 };
 
-// A real client and controller against the stand-in engine; frames reach the controller as the
-// application hands them on.
+// A controller writing to a recording sink; frames and connection states reach it as the application
+// hands them on.
 class MonitorControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(sim.isRunning());
-        client = std::make_unique<MixerEngineClient>("127.0.0.1", sim.port());
-        controller = std::make_unique<MonitorController>(*client, store, meters, kPaths, queue, settings(), display);
-    }
-    void TearDown() override {
-        controller.reset();
-        states.reset();
-        client.reset();
+        controller = std::make_unique<MonitorController>(requests, store, meters, kPaths, queue, settings(), display);
     }
 
     MonitorSettings settings() {
@@ -92,15 +87,10 @@ protected:
         return read;
     }
 
-    // Tells the controller of every connection state, as the application does.
+    // The states a connecting client reports, as the application hands them on.
     void connect() {
-        states = client->states(queue, [this](State state) {
-            ready = state == State::ready();
-            if (controller) controller->setConnectionState(state);
-        });
-        client->connect();
-        ASSERT_TRUE(queue.runUntil([&] { return ready; }));
-        ASSERT_TRUE(sim.waitForOpenConnections(1));
+        controller->setConnectionState(State::connecting());
+        controller->setConnectionState(State::ready());
     }
 
     // A frame from the engine, handed to the controller.
@@ -115,22 +105,10 @@ protected:
         display.take();
     }
 
-    // The set requests sent since the last look, keep-alives aside. A marker sent last is on the wire
-    // once everything before it is.
-    Lines sent() {
-        const MixerRequest marker = MixerRequest::get(MonitorPaths::talkbackOn().base());
-        client->send(marker);
-        EXPECT_TRUE(sim.waitForRequest(marker.wireString()));
-        Lines found;
-        for (const std::string& request : sim.requests()) {
-            if (request == marker.wireString()) break;
-            if (request.starts_with("set ") && request != "set /Sleep false") found.push_back(request);
-        }
-        sim.clearRequests();
-        return found;
-    }
+    // The requests sent since the last look.
+    Lines sent() { return requests.take(); }
 
-    EngineSimProcess sim;
+    RecordingRequestSink requests;
     ManualMainQueue queue;
     MonitorStateStore store;
     MeterStore meters{queue};
@@ -141,9 +119,6 @@ protected:
     bool splEnabled = false;
     double splReferenceDB = 100;
     HUDAppearance appearance = HUDAppearance::dark;
-    std::unique_ptr<MixerEngineClient> client;
-    MixerEngineClient::Stream states;
-    bool ready = false;
     std::unique_ptr<MonitorController> controller;
 };
 
@@ -266,8 +241,7 @@ struct AwayCase {
 
 class MonitorAway : public MonitorControllerTest, public ::testing::WithParamInterface<AwayCase> {};
 
-// The client stays connected to the stand-in while the controller hears of another state: whatever a
-// press would send would reach the engine.
+// The sink takes whatever is sent in any state: a press that wrote without the engine would show.
 TEST_P(MonitorAway, APressOnlyShowsTheConnectionStateAndATalkbackReleaseStillEndsTheHold) {
     const AwayCase& row = GetParam();
     const std::string message = "message " + row.words;
@@ -287,7 +261,7 @@ TEST_P(MonitorAway, APressOnlyShowsTheConnectionStateAndATalkbackReleaseStillEnd
         controller->handleHotkey(action, HotkeyPhase::pressed);
         controller->handleHotkey(action, HotkeyPhase::released);
         const Lines released = action == HotkeyAction::talkback ? Lines{message, "held false"} : Lines{message};
-        EXPECT_EQ(display.take(), released) << rawValue(action);
+        EXPECT_EQ(display.take(), released) << "action " << static_cast<int>(action);
     }
     controller->recallReference(0);
     EXPECT_EQ(display.take(), Lines{message}) << "a recall from the tray";
@@ -408,10 +382,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UnknownLevelCase{"NothingReportedYet", std::nullopt, std::nullopt, false, {}, {kNoLevel}},
         UnknownLevelCase{"ReportedOnlyBeforeTheDrop", -20.0, std::nullopt, false, {}, {kNoLevel}},
+        UnknownLevelCase{"ReportedAgainAfterTheDrop", -20.0, -45.0, false, {set(kPaths.levelDB, "-48.00")}, {}},
         UnknownLevelCase{
-            "ReportedAgainAfterTheDrop", -20.0, -45.0, false, {set(kPaths.levelDB, "-48.00")}, {}},
-        UnknownLevelCase{"ARecallGivesTheLevelToStepFrom", std::nullopt, std::nullopt, true,
-                         {set(kPaths.levelDB, "-23.00")}, {}}),
+            "ARecallGivesTheLevelToStepFrom", std::nullopt, std::nullopt, true, {set(kPaths.levelDB, "-23.00")}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MonitorControllerTest, WithoutTheEngineTheConnectionStateOutranksAnOfflineInterface) {
@@ -534,6 +507,62 @@ TEST_F(MonitorControllerTest, FramesShowOnTheHUDTheTrayOrTheMeters) {
     controller->handleFrame(MixerFrame{kPaths.crOutputBase + "/meters/1/MeterLevel/value", JSONValue(-12.0)});
     EXPECT_EQ(display.take(), Lines{}) << "a meter frame";
     EXPECT_EQ(meters.channels().at(0).level, -12.0);
+}
+
+// MARK: through the engine client
+
+// The sink the application gives the controller: the engine client, reporting its states as it connects.
+class MonitorControllerOnClientTest : public MonitorControllerTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sim.isRunning());
+        client = std::make_unique<MixerEngineClient>("127.0.0.1", sim.port());
+        controller = std::make_unique<MonitorController>(*client, store, meters, kPaths, queue, settings(), display);
+    }
+    void TearDown() override {
+        controller.reset();
+        states.reset();
+        client.reset();
+    }
+
+    void connectClient() {
+        states = client->states(queue, [this](State state) {
+            ready = state == State::ready();
+            controller->setConnectionState(state);
+        });
+        client->connect();
+        ASSERT_TRUE(queue.runUntil([&] { return ready; }));
+        ASSERT_TRUE(sim.waitForOpenConnections(1));
+    }
+
+    // The set requests that reached the engine, keep-alives aside. A marker sent last is on the wire once
+    // everything before it is.
+    Lines reachedEngine() {
+        const MixerRequest marker = MixerRequest::get(MonitorPaths::talkbackOn().base());
+        client->send(marker);
+        EXPECT_TRUE(sim.waitForRequest(marker.wireString()));
+        Lines found;
+        for (const std::string& request : sim.requests()) {
+            if (request == marker.wireString()) break;
+            if (request.starts_with("set ") && request != "set /Sleep false") found.push_back(request);
+        }
+        return found;
+    }
+
+    EngineSimProcess sim;
+    std::unique_ptr<MixerEngineClient> client;
+    MixerEngineClient::Stream states;
+    bool ready = false;
+};
+
+TEST_F(MonitorControllerOnClientTest, PressesReachTheEngineInCallOrder) {
+    connectClient();
+    reportOnline(-30);
+    controller->handleHotkey(HotkeyAction::mute, HotkeyPhase::pressed);
+    controller->handleHotkey(HotkeyAction::mono, HotkeyPhase::pressed);
+    controller->handleHotkey(HotkeyAction::volumeDownCoarse, HotkeyPhase::pressed);
+    EXPECT_EQ(reachedEngine(), (Lines{set(kPaths.mute, "true"), set(kPaths.surroundStereoFoldDown, "true"),
+                                      set(kPaths.mono, "true"), set(kPaths.levelDB, "-33.00")}));
 }
 
 // MARK: settings
