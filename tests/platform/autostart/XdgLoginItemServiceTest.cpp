@@ -84,7 +84,9 @@ protected:
     // marker file.
     void writeProgram(const std::string& path) const {
         fs::create_directories(fs::path(path).parent_path());
-        std::ofstream(path) << "#!/bin/sh\nprintf '%s' \"$0\" > '" << marker() << "'\n";
+        // Written aside and renamed, so that the marker never shows before its content.
+        std::ofstream(path) << "#!/bin/sh\nprintf '%s' \"$0\" > '" << marker() << ".part' && mv '" << marker()
+                            << ".part' '" << marker() << "'\n";
         fs::permissions(path, fs::perms::owner_all);
     }
     std::string marker() const { return dir.path().toStdString() + "/started"; }
