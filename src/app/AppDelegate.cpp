@@ -15,7 +15,7 @@
 #include "app/hotkeys/HotkeyService.h"
 #include "app/hud/HUDWindowController.h"
 #include "app/look/HUDFonts.h"
-#include "app/meters/MeterSubscriptionManager.h"
+#include "app/monitor/MeterSubscriptionManager.h"
 #include "app/meters/MeterView.h"
 #include "app/meters/MeterWindowController.h"
 #include "app/preferences/PreferencesView.h"

@@ -13,7 +13,7 @@
 #include "app/hud/HUDView.h"
 #include "app/hud/HUDWindowController.h"
 #include "app/look/HUDTokens.h"
-#include "app/meters/MeterSubscriptionManager.h"
+#include "app/monitor/MeterSubscriptionManager.h"
 #include "app/meters/MeterWindowController.h"
 #include "app/preferences/HotkeyRecorderField.h"
 #include "app/preferences/HotkeyRow.h"
