@@ -150,10 +150,8 @@ void AppDelegate::finishLaunch() {
                                                    monitorSettings_, *monitorDisplay_);
     session_ = std::make_unique<EngineSession>(client_, queue_, state_, meterStore_, *monitor_,
                                                MonitorPaths::apolloX8(), sessionCallbacks());
-    observations_->channelOrder =
-        ChangedValues::observe<MeterChannelOrder>(prefs_->meterChannelOrder, weakly([this](MeterChannelOrder order) {
-                                                      session_->applyChannelOrder(order);
-                                                  }));
+    observations_->channelOrder = ChangedValues::observe<MeterChannelOrder>(
+        prefs_->meterChannelOrder, weakly([this](MeterChannelOrder order) { session_->applyChannelOrder(order); }));
     installMainMenu();
     startUpdater();
     armApp();
@@ -232,7 +230,9 @@ EngineSession::Callbacks AppDelegate::sessionCallbacks() {
     };
     callbacks.channelOrder = [this] { return prefs_->meterChannelOrder.value(); };
     callbacks.metersVisible = [this] { return meterWindow_->isVisible(); };
-    callbacks.showSurroundMode = [this](const std::optional<std::string>& mode) { meterWindow_->setSurroundMode(mode); };
+    callbacks.showSurroundMode = [this](const std::optional<std::string>& mode) {
+        meterWindow_->setSurroundMode(mode);
+    };
     callbacks.showMeters = [this] { meterWindow_->show(); };
     return callbacks;
 }

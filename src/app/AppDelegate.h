@@ -44,8 +44,8 @@ class PreferencesWindowController;
 class UserDefaults;
 
 // The application delegate: owns every long-lived object and wires them together. Start-up and
-// arming, the state and frame loops, shut-down. What a frame, a hotkey or a recall does is the
-// MonitorController's; the delegate hands them on. Main thread only.
+// arming, shut-down. What a frame, a hotkey or a recall does is the MonitorController's, and what the
+// connection's states bring about is the EngineSession's; the delegate hands them on. Main thread only.
 class AppDelegate {
 public:
     struct Options {

@@ -24,16 +24,16 @@ std::int64_t highestMeterIndex(const std::vector<MeterChannelDefinition>& channe
 
 }  // namespace
 
-EngineSession::EngineSession(MixerEngineClient& client, MainQueue& queue, MonitorStateStore& state,
-                             MeterStore& meters, MonitorController& monitor, MonitorPaths paths, Callbacks callbacks)
+EngineSession::EngineSession(MixerEngineClient& client, MainQueue& queue, MonitorStateStore& state, MeterStore& meters,
+                             MonitorController& monitor, MonitorPaths paths, Callbacks callbacks)
     : client_(client), queue_(queue), state_(state), meters_(meters), monitor_(monitor), paths_(std::move(paths)),
       callbacks_(std::move(callbacks)), meterSubscriber_(client, queue, paths_.crOutputBase) {}
 
 EngineSession::~EngineSession() = default;
 
 void EngineSession::start() {
-    stateStream_ = client_.states(
-        queue_, guard_.wrap([this](MixerEngineClient::ConnectionState state) { handleState(state); }));
+    stateStream_ =
+        client_.states(queue_, guard_.wrap([this](MixerEngineClient::ConnectionState state) { handleState(state); }));
     frameStream_ = client_.frames(queue_, guard_.wrap([this](MixerFrame frame) { monitor_.handleFrame(frame); }));
 }
 
@@ -50,8 +50,7 @@ void EngineSession::ensureMeterSubscriptions() {
 void EngineSession::applyChannelOrder(MeterChannelOrder order) {
     const auto channels = ChannelLayout::channels(state_.snapshot().surroundMode, order);
     meters_.setChannels(channels);
-    if (callbacks_.metersVisible() && !channels.empty())
-        meterSubscriber_.ensureSubscribed(highestMeterIndex(channels));
+    if (callbacks_.metersVisible() && !channels.empty()) meterSubscriber_.ensureSubscribed(highestMeterIndex(channels));
 }
 
 void EngineSession::relayMeters() {
@@ -78,9 +77,8 @@ void EngineSession::handleState(const MixerEngineClient::ConnectionState& state)
 }
 
 void EngineSession::handleConnection() {
-    MonitorPathDiscovery::start(client_, queue_, guard_.wrap([this](std::optional<MonitorPaths> discovered) {
-                                    subscribeMonitor(discovered);
-                                }));
+    MonitorPathDiscovery::start(
+        client_, queue_, guard_.wrap([this](std::optional<MonitorPaths> discovered) { subscribeMonitor(discovered); }));
 }
 
 void EngineSession::subscribeMonitor(const std::optional<MonitorPaths>& discovered) {
