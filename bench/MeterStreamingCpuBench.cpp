@@ -3,7 +3,7 @@
 // shown on the offscreen platform and painting through Qt's raster backing store. The engine
 // stand-in is a separate process, so this process's CPU time (all its threads) is the app's.
 #include "app/QtMainQueue.h"
-#include "app/meters/MeterSubscriptionManager.h"
+#include "app/monitor/MeterSubscriptionManager.h"
 #include "app/meters/MeterWindowController.h"
 #include "app/settings/MemoryUserDefaults.h"
 #include "core/ChannelLayout.h"

@@ -15,7 +15,7 @@
 #include "app/hotkeys/HotkeyService.h"
 #include "app/hud/HUDWindowController.h"
 #include "app/look/HUDFonts.h"
-#include "app/meters/MeterSubscriptionManager.h"
+#include "app/monitor/MeterSubscriptionManager.h"
 #include "app/meters/MeterView.h"
 #include "app/meters/MeterWindowController.h"
 #include "app/preferences/PreferencesView.h"
@@ -25,12 +25,9 @@
 #include "app/settings/PreferencesStore.h"
 #include "app/settings/QSettingsUserDefaults.h"
 #include "core/ChannelLayout.h"
-#include "core/MonitorPathDiscovery.h"
-#include "log/SystemLog.h"
 
 #include <QWidget>
 
-#include <algorithm>
 #include <chrono>
 #include <set>
 
@@ -45,12 +42,6 @@ constexpr char kNoUpdateFeedMessage[] =
 // may come after the process is gone: a refused grab is tried again for a while.
 constexpr int kRefusedHotkeyRetries = 20;
 constexpr std::chrono::milliseconds kRefusedHotkeyRetryInterval{100};
-
-std::int64_t highestMeterIndex(const std::vector<MeterChannelDefinition>& channels) {
-    std::int64_t highest = -1;
-    for (const auto& channel : channels) highest = std::max(highest, channel.meterIndex);
-    return highest;
-}
 
 // The settings the monitor's behaviour reads, as the preferences hold them at each read.
 MonitorSettings monitorSettingsOf(const PreferencesStore& prefs) {
@@ -136,29 +127,31 @@ void AppDelegate::finishLaunch() {
     hud_->applySize(prefs_->hudSize.value());
     hotkeys_ = std::make_unique<HotkeyService>(makeShortcuts_());
     meterWindow_ = std::make_unique<MeterWindowController>(meterStore_, defaults_, queue_);
-    meterSubscriber_ = std::make_unique<MeterSubscriptionManager>(client_, queue_, monitorPaths_.crOutputBase);
 
     const auto& mode = state_.snapshot().surroundMode;
     meterStore_.setChannels(ChannelLayout::channels(mode, prefs_->meterChannelOrder.value()));
     meterStore_.clipAutoReleaseEnabled = !prefs_->clipLatchPersistent.value();
     meterWindow_->setSurroundMode(mode);
     meterWindow_->setAppearance(prefs_->hudAppearance.value());
-    meterWindow_->onShow = weakly([this] { ensureMeterSubscriptions(); });
+    meterWindow_->onShow = weakly([this] { session_->ensureMeterSubscriptions(); });
     meterWindow_->view().onClick = weakly([this] { meterStore_.clearAllClips(); });
 
     observations_->clipPref = prefs_->clipLatchPersistent.observe(
         weakly([this](bool persistent) { meterStore_.clipAutoReleaseEnabled = !persistent; }));
-    observations_->channelOrder = ChangedValues::observe<MeterChannelOrder>(
-        prefs_->meterChannelOrder, weakly([this](MeterChannelOrder order) { applyChannelOrder(order); }));
     observations_->appearancePref = ChangedValues::observe<HUDAppearance>(
         prefs_->hudAppearance, weakly([this](HUDAppearance appearance) { applyAppearance(appearance); }));
     observations_->hudDuration = ChangedValues::observe<double>(
         prefs_->hudDurationSeconds, weakly([this](double seconds) { hud_->applyDisplayTime(seconds); }));
 
     statusBar_ = std::make_unique<StatusBarController>(statusBarCallbacks());
-    monitorDisplay_ = std::make_unique<DesktopMonitorDisplay>(*hud_, *statusBar_, weakly([this] { relayMeters(); }));
-    monitor_ = std::make_unique<MonitorController>(client_, state_, meterStore_, monitorPaths_, queue_,
+    monitorDisplay_ =
+        std::make_unique<DesktopMonitorDisplay>(*hud_, *statusBar_, weakly([this] { session_->relayMeters(); }));
+    monitor_ = std::make_unique<MonitorController>(client_, state_, meterStore_, MonitorPaths::apolloX8(), queue_,
                                                    monitorSettings_, *monitorDisplay_);
+    session_ = std::make_unique<EngineSession>(client_, queue_, state_, meterStore_, *monitor_,
+                                               MonitorPaths::apolloX8(), sessionCallbacks());
+    observations_->channelOrder = ChangedValues::observe<MeterChannelOrder>(
+        prefs_->meterChannelOrder, weakly([this](MeterChannelOrder order) { session_->applyChannelOrder(order); }));
     installMainMenu();
     startUpdater();
     armApp();
@@ -182,9 +175,9 @@ void AppDelegate::armApp() {
 
     if (streamsWired_) return;
     streamsWired_ = true;
-    wireStreams();
+    session_->start();
     client_.connect();
-    pendingAutoShowMeters_ = prefs_->showMetersOnLaunch.value();
+    if (prefs_->showMetersOnLaunch.value()) session_->showMetersAtNextReady();
 }
 
 void AppDelegate::registerHotkeys(const HotkeyBindings& bindings) {
@@ -216,84 +209,32 @@ void AppDelegate::retryRefusedHotkeys(int retriesLeft) {
 
 void AppDelegate::applicationWillTerminate() { client_.disconnect(); }
 
-// MARK: meter wiring
-
-void AppDelegate::ensureMeterSubscriptions() {
-    const auto& mode = state_.snapshot().surroundMode;
-    const auto channels = ChannelLayout::channels(mode, prefs_->meterChannelOrder.value());
-    meterStore_.setChannels(channels);
-    meterWindow_->setSurroundMode(mode);
-    if (!channels.empty()) meterSubscriber_->ensureSubscribed(highestMeterIndex(channels));
-}
-
-void AppDelegate::applyChannelOrder(MeterChannelOrder order) {
-    const auto channels = ChannelLayout::channels(state_.snapshot().surroundMode, order);
-    meterStore_.setChannels(channels);
-    if (meterWindow_->isVisible() && !channels.empty()) meterSubscriber_->ensureSubscribed(highestMeterIndex(channels));
-}
-
-// MARK: stream loops
-
-void AppDelegate::wireStreams() {
-    stateStream_ =
-        client_.states(queue_, weakly([this](MixerEngineClient::ConnectionState state) { handleState(state); }));
-    frameStream_ = client_.frames(queue_, weakly([this](MixerFrame frame) { monitor_->handleFrame(frame); }));
-}
-
-void AppDelegate::handleState(const MixerEngineClient::ConnectionState& state) {
-    statusBar_->connectionState = state;
-    statusBar_->interfaceOnline.reset();
-    statusBar_->updateConnectionTitle();
-    const bool ready = state.kind() == MixerEngineClient::ConnectionState::Kind::ready;
-    monitor_->setConnectionState(state);
-    if (!ready) {
-        // Without the engine nothing is metered: the strips fall until the first frames after re-subscribing.
-        meterStore_.dropToFloor();
-        return;
-    }
-    queue_.post(weakly([this] { handleConnection(); }));
-    if (pendingAutoShowMeters_) {
-        pendingAutoShowMeters_ = false;
-        meterWindow_->show();
-    }
-}
-
-void AppDelegate::handleConnection() {
-    MonitorPathDiscovery::start(
-        client_, queue_, weakly([this](std::optional<MonitorPaths> discovered) { subscribeMonitor(discovered); }));
-}
-
-void AppDelegate::subscribeMonitor(const std::optional<MonitorPaths>& discovered) {
-    if (discovered) {
-        monitorPaths_ = *discovered;
-        monitor_->control().setPaths(monitorPaths_);
-        meterSubscriber_->outputBase = monitorPaths_.crOutputBase;
-        SystemLog::write("Quillmark: discovered Control Room output at " + monitorPaths_.crOutputBase);
-    } else {
-        SystemLog::write("Quillmark: monitor-path discovery did not complete — using the Apollo x8 fallback (" +
-                         monitorPaths_.crOutputBase + ").");
-    }
-    for (const auto& path : monitorPaths_.allSubscriptions()) client_.send(MixerRequest::subscribe(path));
-    resubscribeMeters();
-}
-
-void AppDelegate::resubscribeMeters() {
-    const std::int64_t count = meterSubscriber_->subscribedCount;
-    if (count < 1) return;
-    meterSubscriber_->subscribedCount = 0;
-    meterSubscriber_->ensureSubscribed(count - 1);
-}
-
 // MARK: monitor
 
 void AppDelegate::handleHotkey(HotkeyAction action, HotkeyPhase phase) { monitor_->handleHotkey(action, phase); }
 void AppDelegate::handleTalkbackHotkey(HotkeyPhase phase) { monitor_->handleTalkbackHotkey(phase); }
 void AppDelegate::recallReference(int index) { monitor_->recallReference(index); }
 const PendingRecall& AppDelegate::pendingRecall() const { return monitor_->pendingRecall(); }
+const MonitorPaths& AppDelegate::monitorPaths() const { return session_->paths(); }
+MeterSubscriptionManager& AppDelegate::meterSubscriber() { return session_->meterSubscriber(); }
 
-void AppDelegate::relayMeters() {
-    applyChannelOrder(prefs_->meterChannelOrder.value());
-    meterWindow_->setSurroundMode(state_.snapshot().surroundMode);
+// MARK: engine session
+
+// The session goes before the delegate's windows and settings, so its callbacks hold the delegate plainly.
+EngineSession::Callbacks AppDelegate::sessionCallbacks() {
+    EngineSession::Callbacks callbacks;
+    callbacks.onState = [this](const MixerEngineClient::ConnectionState& state) {
+        statusBar_->connectionState = state;
+        statusBar_->interfaceOnline.reset();
+        statusBar_->updateConnectionTitle();
+    };
+    callbacks.channelOrder = [this] { return prefs_->meterChannelOrder.value(); };
+    callbacks.metersVisible = [this] { return meterWindow_->isVisible(); };
+    callbacks.showSurroundMode = [this](const std::optional<std::string>& mode) {
+        meterWindow_->setSurroundMode(mode);
+    };
+    callbacks.showMeters = [this] { meterWindow_->show(); };
+    return callbacks;
 }
 
 // MARK: tray menu

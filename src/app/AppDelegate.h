@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/FirstRunQuestion.h"
+#include "app/monitor/EngineSession.h"
 #include "app/monitor/PendingRecall.h"
 #include "app/hotkeys/HotkeyAction.h"
 #include "app/hotkeys/HotkeyBinding.h"
@@ -43,8 +44,8 @@ class PreferencesWindowController;
 class UserDefaults;
 
 // The application delegate: owns every long-lived object and wires them together. Start-up and
-// arming, the state and frame loops, shut-down. What a frame, a hotkey or a recall does is the
-// MonitorController's; the delegate hands them on. Main thread only.
+// arming, shut-down. What a frame, a hotkey or a recall does is the MonitorController's, and what the
+// connection's states bring about is the EngineSession's; the delegate hands them on. Main thread only.
 class AppDelegate {
 public:
     struct Options {
@@ -85,16 +86,6 @@ public:
     // Hotkeys, first-run questions, stream loops and the connection. Does nothing after its first run.
     void armApp();
 
-    // Lays the meter channels out for the current surround mode and subscribes their meters.
-    void ensureMeterSubscriptions();
-    // Lays the meter channels out in `order`; subscribes only while the meter window shows.
-    void applyChannelOrder(MeterChannelOrder order);
-
-    // Starts the state and frame loops; called once, before the client connects.
-    void wireStreams();
-    // At every ready state: discovery, the monitor subscriptions, the meters subscribed before.
-    void handleConnection();
-
     // While the interface is offline a press only says so; a talkback release still ends its hold.
     void handleHotkey(HotkeyAction action, HotkeyPhase phase);
     // Pressed: holds the HUD and may switch talkback on. Released: ends the hold and may switch it off.
@@ -123,7 +114,7 @@ public:
 
     // For tests and the shell around it.
     MonitorStateStore& state() { return state_; }
-    const MonitorPaths& monitorPaths() const { return monitorPaths_; }
+    const MonitorPaths& monitorPaths() const;
     PreferencesStore& prefs() { return *prefs_; }
     LoginItemController& loginItem() { return loginItem_; }
     UpdaterController& updater() { return *updater_; }
@@ -132,7 +123,7 @@ public:
     HotkeyService& hotkeys() { return *hotkeys_; }
     StatusBarController& statusBar() { return *statusBar_; }
     MeterWindowController& meterWindow() { return *meterWindow_; }
-    MeterSubscriptionManager& meterSubscriber() { return *meterSubscriber_; }
+    MeterSubscriptionManager& meterSubscriber();
     // The About window; empty until showAbout() first runs.
     AboutWindowController* aboutWindow() { return aboutWindow_.get(); }
     // Nothing until the preferences are first shown.
@@ -143,17 +134,14 @@ public:
 private:
     class Observations;
 
-    void handleState(const MixerEngineClient::ConnectionState& state);
-    void subscribeMonitor(const std::optional<MonitorPaths>& discovered);
-    void resubscribeMeters();
     void registerHotkeys(const HotkeyBindings& bindings);
     // Grabs again what the older copies held, and tries those still refused again a little later.
     void retryRefusedHotkeys(int retriesLeft);
     void applyHUDSize(HUDSize size);
     void applyAppearance(HUDAppearance appearance);
-    // A new surround mode: the meters' channels and header follow it.
-    void relayMeters();
     StatusBarController::Callbacks statusBarCallbacks();
+    // The tray's title and the meter window, as the engine session sees them.
+    EngineSession::Callbacks sessionCallbacks();
     // The updater with the update dialogs, configured from Info.json.
     std::unique_ptr<UpdaterController> makeUpdater();
     void toggleMeters();
@@ -177,28 +165,24 @@ private:
 
     MixerEngineClient client_;
     MonitorStateStore state_;
-    MonitorPaths monitorPaths_ = MonitorPaths::apolloX8();
     std::unique_ptr<PreferencesStore> prefs_;
     MonitorSettings monitorSettings_;
     LoginItemController loginItem_;
-    bool pendingAutoShowMeters_ = false;
     std::unique_ptr<HUDWindowController> hud_;
     std::unique_ptr<StatusBarController> statusBar_;
     std::unique_ptr<HotkeyService> hotkeys_;
     std::unique_ptr<UpdaterController> updater_;
     MeterStore meterStore_;
     std::unique_ptr<MeterWindowController> meterWindow_;
-    std::unique_ptr<MeterSubscriptionManager> meterSubscriber_;
     std::unique_ptr<MonitorDisplay> monitorDisplay_;
     std::unique_ptr<MonitorController> monitor_;
+    // Goes before the monitor's controller, the windows and the settings it reaches.
+    std::unique_ptr<EngineSession> session_;
     std::unique_ptr<AboutWindowController> aboutWindow_;
     std::unique_ptr<Observations> observations_;
     std::unique_ptr<PreferencesWindowController> preferencesWindow_;
     bool armed_ = false;
     bool streamsWired_ = false;
-
-    MixerEngineClient::Stream stateStream_;
-    MixerEngineClient::Stream frameStream_;
     // Closures posted or stored elsewhere hold this weakly.
     WeakGuard guard_;
 };

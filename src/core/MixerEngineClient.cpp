@@ -115,7 +115,11 @@ MixerEngineClient::MixerEngineClient(std::string_view host, std::uint16_t port, 
 
 MixerEngineClient::MixerEngineClient(std::string_view host, std::uint16_t port, Timing timing, ThreadStart threadStart,
                                      EngineClock::Source clock)
-    : host_(host), port_(port), timing_(timing), retryTimer_(io_), drainedTimer_(io_, EngineTimer::time_point::max()) {
+    : host_(host), port_(port), timing_(timing), retryTimer_(io_), drainedTimer_(io_, EngineTimer::time_point::max()),
+      pendingGets_(io_, [this] {
+          // Frames that arrive later reach their stream after the answer.
+          if (framesContinuation_) framesContinuation_->seal();
+      }) {
     thread_ = std::thread([this, threadStart = std::move(threadStart), clock = std::move(clock)]() mutable {
         pthread_setname_np(pthread_self(), "engine");  // for profilers and per-thread CPU figures
         EngineClock::bindThisThread(std::move(clock));
@@ -208,7 +212,7 @@ void MixerEngineClient::get(std::string path, double timeoutSeconds, MainQueue& 
         return;
     }
     asio::post(io_, [this, path = std::move(path), timeoutSeconds, deliver = std::move(deliver)]() mutable {
-        beginGet(Uuid::make(), std::move(path), timeoutSeconds, std::move(deliver));
+        beginGet(std::move(path), timeoutSeconds, std::move(deliver));
     });
 }
 
@@ -221,7 +225,7 @@ asio::awaitable<std::optional<MixerFrame>> MixerEngineClient::asyncGet(std::stri
         // The awaiting coroutine's handler is move-only; share it so it fits a copyable callback.
         auto shared = std::make_shared<decltype(handler)>(std::move(handler));
         asio::post(io_, [this, shared, path = std::move(path), timeoutSeconds]() mutable {
-            beginGet(Uuid::make(), std::move(path), timeoutSeconds, [this, shared](std::optional<MixerFrame> frame) {
+            beginGet(std::move(path), timeoutSeconds, [this, shared](std::optional<MixerFrame> frame) {
                 // Resume the caller on its own executor, never inside the client's bookkeeping.
                 const auto executor = asio::get_associated_executor(*shared, io_.get_executor());
                 asio::post(executor,
@@ -235,29 +239,13 @@ asio::awaitable<std::optional<MixerFrame>> MixerEngineClient::asyncGet(std::stri
 
 // MARK: Gets
 
-void MixerEngineClient::beginGet(Uuid id, std::string path, double timeoutSeconds,
-                                 std::function<void(std::optional<MixerFrame>)> continuation) {
+void MixerEngineClient::beginGet(std::string path, double timeoutSeconds, PendingGets::Completion completion) {
     write("get " + path);
     if (!connection_) {  // none, or the request overflowed the outbox and failed it
-        continuation(std::nullopt);
+        completion(std::nullopt);
         return;
     }
-    auto timeout = std::make_shared<EngineTimer>(io_, seconds(timeoutSeconds));
-    timeout->async_wait([this, id](const std::error_code& error) {
-        if (!error) resolvePendingGet(id, std::nullopt);
-    });
-    pendingGets_.emplace(id, PendingGet{std::move(path), std::move(continuation), std::move(timeout)});
-}
-
-void MixerEngineClient::resolvePendingGet(const Uuid& id, std::optional<MixerFrame> frame) {
-    const auto found = pendingGets_.find(id);
-    if (found == pendingGets_.end()) return;
-    PendingGet pending = std::move(found->second);
-    pendingGets_.erase(found);
-    pending.timeout->cancel();
-    pending.continuation(std::move(frame));
-    // Frames that arrive later reach their stream after this answer.
-    if (framesContinuation_) framesContinuation_->seal();
+    pendingGets_.add(std::move(path), seconds(timeoutSeconds), std::move(completion));
 }
 
 // MARK: Connecting
@@ -390,13 +378,7 @@ void MixerEngineClient::teardownConnection() {
     }
     drainedTimer_.cancel();
     readBuffer_.clear();
-    auto waiting = std::move(pendingGets_);
-    pendingGets_.clear();
-    for (auto& [id, pending] : waiting) {
-        pending.timeout->cancel();
-        pending.continuation(std::nullopt);
-    }
-    if (!waiting.empty() && framesContinuation_) framesContinuation_->seal();
+    pendingGets_.abandonAll();
 }
 
 // MARK: Receiving
@@ -433,26 +415,23 @@ void MixerEngineClient::decodeAndYield(std::string_view message) {
     std::optional<MixerMessageDecoder::Message> decoded = MixerMessageDecoder::decodeMessage(message);
     if (!decoded) return;
     MixerFrame& frame = decoded->frame;
-    std::optional<Uuid> answered;
-    const auto found = std::find_if(pendingGets_.begin(), pendingGets_.end(),
-                                    [&](const auto& entry) { return entry.second.path == frame.path; });
-    if (found != pendingGets_.end()) answered = found->first;
+    const bool answers = pendingGets_.awaits(frame.path);
     if (decoded->isRefusal) {
         // No report of the tree: never streamed, and the get it answers gets nothing, at once.
-        if (answered) {
+        if (answers) {
             yieldReceivedFrames();
-            resolvePendingGet(*answered, std::nullopt);
+            pendingGets_.refuse(frame.path);
         }
         return;
     }
-    if (!answered) {
+    if (!answers) {
         receivedFrames_.push_back({std::move(frame), message.size()});
         return;
     }
     // The frame reaches the stream before the get it answers completes, as when streamed alone.
     receivedFrames_.push_back({frame, message.size()});
     yieldReceivedFrames();
-    resolvePendingGet(*answered, std::move(frame));
+    pendingGets_.answer(std::move(frame));
 }
 
 void MixerEngineClient::installFrames(std::shared_ptr<FrameBacklog> backlog) {

@@ -3,7 +3,6 @@
 #include "base/MainQueue.h"
 #include "base/Stream.h"
 #include "base/StreamLink.h"
-#include "base/Uuid.h"
 #include "base/WeakGuard.h"
 #include "core/EngineClock.h"
 #include "core/FrameBacklog.h"
@@ -11,6 +10,7 @@
 #include "core/MixerMessageBuffer.h"
 #include "core/MixerRequest.h"
 #include "core/MixerRequestSink.h"
+#include "core/PendingGets.h"
 
 #include <asio/awaitable.hpp>
 #include <asio/io_context.hpp>
@@ -25,7 +25,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 namespace quillmark {
@@ -142,18 +141,11 @@ public:
 
 private:
     struct Connection;
-    struct PendingGet {
-        std::string path;
-        std::function<void(std::optional<MixerFrame>)> continuation;
-        std::shared_ptr<EngineTimer> timeout;
-    };
 
     // Runs the io_context until stopped. An exception from one piece of work is logged and does not end
     // the thread (nor the process).
     void runSurvivingExceptions();
-    void beginGet(Uuid id, std::string path, double timeoutSeconds,
-                  std::function<void(std::optional<MixerFrame>)> continuation);
-    void resolvePendingGet(const Uuid& id, std::optional<MixerFrame> frame);
+    void beginGet(std::string path, double timeoutSeconds, PendingGets::Completion completion);
     void scheduleConnect(double afterSeconds);
     asio::awaitable<void> keepConnected();
     asio::awaitable<void> openConnection();
@@ -191,7 +183,8 @@ private:
     double retryDelaySeconds_ = 0;
     std::int64_t retryAttempt_ = 0;
     bool disconnectRequested_ = false;
-    std::unordered_map<Uuid, PendingGet> pendingGets_;
+    // Answered from what the connection reads; each answer seals the frames yielded before it.
+    PendingGets pendingGets_;
     WeakGuard guard_;
     std::thread thread_;
 };

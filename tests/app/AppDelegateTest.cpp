@@ -13,7 +13,7 @@
 #include "app/hud/HUDView.h"
 #include "app/hud/HUDWindowController.h"
 #include "app/look/HUDTokens.h"
-#include "app/meters/MeterSubscriptionManager.h"
+#include "app/monitor/MeterSubscriptionManager.h"
 #include "app/meters/MeterWindowController.h"
 #include "app/preferences/HotkeyRecorderField.h"
 #include "app/preferences/HotkeyRow.h"
@@ -21,7 +21,7 @@
 #include "app/preferences/PreferencesWindowController.h"
 #include "app/settings/MemoryUserDefaults.h"
 #include "app/settings/PreferencesStore.h"
-#include "log/SystemLog.h"
+#include "core/ConnectionTitle.h"
 
 #include "QtSpin.h"
 #include "TestApplication.h"
@@ -37,9 +37,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <mutex>
 #include <set>
 #include <thread>
 #include <utility>
@@ -51,25 +48,6 @@ using namespace std::chrono_literals;
 using Phase = HotkeyPhase;
 
 QApplication& application() { return testApplication<QApplication>(); }
-
-// A tree file for the stand-in, removed with the object.
-class TreeFile {
-public:
-    explicit TreeFile(const std::string& json)
-        : path_(std::filesystem::temp_directory_path() /
-                ("quillmark-tree-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++) + ".json")) {
-        std::ofstream(path_) << json;
-    }
-    ~TreeFile() { std::filesystem::remove(path_); }
-    std::string path() const { return path_.string(); }
-
-private:
-    static int& counter() {
-        static int value = 0;
-        return value;
-    }
-    std::filesystem::path path_;
-};
 
 // Runs a hook after every piece of main-thread work, so that a test can look between two frames that
 // one spin handles together.
@@ -108,28 +86,6 @@ public:
 private:
     std::function<void()> undo_;
 };
-
-std::string deviceTree(const std::string& devices) {
-    return R"({"properties":{"TalkbackOn":{"value":false},"Sleep":{"value":false}},)"
-           R"("children":{"devices":{"children":{)" +
-           devices + "}}}}";
-}
-
-std::string device(const std::string& id, const std::string& outputs) {
-    return "\"" + id +
-           R"(":{"properties":{"Type":{"value":"device"},"DeviceOnline":{"value":true},)"
-           R"("AltMonSelection":{"value":0},"SurroundMonitorMode":{"value":"STEREO"}},)"
-           R"("children":{"outputs":{"children":{)" +
-           outputs + "}}}}";
-}
-
-std::string output(const std::string& id, bool controlRoom) {
-    if (!controlRoom) return "\"" + id + R"(":{"properties":{"Mute":{"value":false}}})";
-    return "\"" + id +
-           R"(":{"properties":{"CRMonitorLevel":{"value":-30},"CRMonitorLevelTapered":{"value":0.6875},)"
-           R"("Mute":{"value":false},"DimOn":{"value":false},"MixToMono":{"value":false},)"
-           R"("SurroundStereoFoldDown":{"value":false}}})";
-}
 
 class AppDelegateTest : public ::testing::Test {
 protected:
@@ -203,11 +159,6 @@ protected:
         return picked;
     }
 
-    bool loggedLine(const std::string& line) {
-        std::lock_guard lock(logMutex_);
-        return std::find(log_.begin(), log_.end(), line) != log_.end();
-    }
-
     bool waitForReportedState() {
         return spinUntil([&] {
             const auto& snapshot = delegate_->state().snapshot();
@@ -216,25 +167,6 @@ protected:
         });
     }
 
-    static std::vector<std::string> subscriptionsUnder(const std::string& device, const std::string& output) {
-        return {"subscribe " + output + "/CRMonitorLevel",
-                "subscribe " + output + "/CRMonitorLevelTapered",
-                "subscribe " + output + "/Mute",
-                "subscribe " + output + "/DimOn",
-                "subscribe " + output + "/MixToMono",
-                "subscribe " + output + "/SurroundStereoFoldDown",
-                "subscribe " + device + "/AltMonSelection",
-                "subscribe " + device + "/SurroundMonitorMode",
-                "subscribe " + device + "/DeviceOnline",
-                "subscribe /TalkbackOn"};
-    }
-
-    std::mutex logMutex_;
-    std::vector<std::string> log_;
-    SystemLog::Capture capture_{[this](std::string_view line) {
-        std::lock_guard lock(logMutex_);
-        log_.emplace_back(line);
-    }};
     ManualMainQueue queue_;
     ObservedQueue observedQueue_{queue_};
     // The delegate's main queue: queue_ itself, or observedQueue_ in front of it.
@@ -244,33 +176,6 @@ protected:
     std::unique_ptr<EngineSimProcess> sim_;
     std::unique_ptr<AppDelegate> delegate_;
 };
-
-TEST_F(AppDelegateTest, DiscoveryFindingNothingKeepsTheDefaultPathsAndSaysSo) {
-    TreeFile tree(deviceTree(device("0", output("1", false))));
-    start({.treeFile = tree.path()});
-    const auto expected = subscriptionsUnder("/devices/0", "/devices/0/outputs/22");
-    ASSERT_TRUE(spinUntil([&] { return subscriptions().size() >= expected.size(); }));
-    EXPECT_EQ(subscriptions(), expected);
-    EXPECT_TRUE(loggedLine("Quillmark: monitor-path discovery did not complete — using the Apollo x8 fallback "
-                           "(/devices/0/outputs/22)."));
-    EXPECT_EQ(delegate_->monitorPaths(), MonitorPaths::apolloX8());
-}
-
-TEST_F(AppDelegateTest, DiscoveredOutputBecomesThePathsOfEveryWriter) {
-    TreeFile tree(
-        deviceTree(device("10", output("22", true)) + "," + device("9", output("4", false) + "," + output("3", true))));
-    start({.treeFile = tree.path()});
-    const auto expected = subscriptionsUnder("/devices/9", "/devices/9/outputs/3");
-    ASSERT_TRUE(spinUntil([&] { return subscriptions().size() >= expected.size(); }));
-    EXPECT_EQ(subscriptions(), expected) << "device 9 is walked before device 10";
-    EXPECT_TRUE(loggedLine("Quillmark: discovered Control Room output at /devices/9/outputs/3"));
-    ASSERT_TRUE(waitForReportedState());
-
-    delegate_->handleHotkey(HotkeyAction::volumeUpFine, Phase::pressed);
-    EXPECT_TRUE(spinUntil([&] { return hasRequest("set /devices/9/outputs/3/CRMonitorLevel/value/ -29.00"); }));
-    delegate_->meterWindow().show();
-    EXPECT_TRUE(spinUntil([&] { return hasRequest("subscribe /devices/9/outputs/3/meters/1/MeterLevel"); }));
-}
 
 struct Dispatch {
     HotkeyAction action;
@@ -318,6 +223,28 @@ TEST_F(AppDelegateTest, ArmingTwiceStartsNothingTwice) {
     ASSERT_TRUE(spinUntil([&] { return hasRequest("set /devices/0/outputs/22/DimOn/value/ true"); }));
     EXPECT_EQ(sim_->connectionCount(), 1);
     EXPECT_EQ(subscriptions().size(), 10u);
+}
+
+// What the session decides is its own test's; here, that its decisions reach the tray and the meter window.
+TEST_F(AppDelegateTest, TheEngineSessionReachesTheTrayTitleAndTheMeterWindow) {
+    defaults_.setBool("Quillmark.showMetersOnLaunch", true);
+    start();
+    ASSERT_TRUE(spinUntil([&] { return delegate_->meterWindow().isVisible(); })) << "asked for at launch";
+    EXPECT_EQ(delegate_->statusBar().connectionState, MixerEngineClient::ConnectionState::ready());
+    EXPECT_EQ(delegate_->statusBar().connectionTitle(), QStringLiteral("Connected"));
+    EXPECT_TRUE(spinUntil([&] { return hasRequest("subscribe /devices/0/outputs/22/meters/1/MeterLevel"); }))
+        << "the shown window's meters";
+    EXPECT_TRUE(spinUntil([&] { return subscriptions().size() >= 10; }));
+    EXPECT_EQ(delegate_->monitorPaths(), MonitorPaths::forDevice("0", "22"));
+
+    const std::uint16_t port = stopSim();
+    ASSERT_TRUE(spinUntil([&] {
+        return delegate_->statusBar().connectionState.kind() != MixerEngineClient::ConnectionState::Kind::ready;
+    }));
+    const auto& statusBar = delegate_->statusBar();
+    EXPECT_EQ(statusBar.connectionTitle().toStdString(), ConnectionTitle::text(statusBar.connectionState, std::nullopt))
+        << "the title follows the state";
+    startSimOn(port, {});
 }
 
 TEST_F(AppDelegateTest, OfflineDeviceShowsTheMessageForMonitorFramesAndTheTitleForItself) {
@@ -573,51 +500,6 @@ TEST_F(AppDelegateTest, BindingsAreRegisteredAgainOnRealChangesOnly) {
     EXPECT_EQ(liveKeys(), keysOf(changed));
 }
 
-TEST_F(AppDelegateTest, MetersAskedForAtLaunchShowAtTheFirstReadyOnly) {
-    defaults_.setBool("Quillmark.showMetersOnLaunch", true);
-    start();
-    ASSERT_TRUE(spinUntil([&] { return delegate_->meterWindow().isVisible(); }));
-    ASSERT_TRUE(spinUntil([&] { return subscriptions().size() >= 10; }));
-    delegate_->meterWindow().hide();  // the user closes it
-
-    ASSERT_TRUE(sim_->waitForOpenConnections(1));
-    ASSERT_TRUE(sim_->control("drop"));
-    // The second round of monitor subscriptions follows the second ready.
-    ASSERT_TRUE(spinUntil([&] { return subscriptions().size() >= 20; }));
-    EXPECT_EQ(sim_->connectionCount(), 2);
-    EXPECT_FALSE(delegate_->meterWindow().isVisible()) << "shown again at the reconnect";
-}
-
-TEST_F(AppDelegateTest, ReconnectToAnotherOutputMovesWritesAndSubscriptions) {
-    TreeFile before(deviceTree(device("3", output("1", false) + "," + output("5", true))));
-    TreeFile after(deviceTree(device("4", output("5", false) + "," + output("2", true))));
-    defaults_.setBool("Quillmark.showMetersOnLaunch", true);
-    start({.treeFile = before.path()});
-    ASSERT_TRUE(spinUntil([&] { return hasRequest("subscribe /devices/3/outputs/5/meters/1/MeterLevel"); }));
-    ASSERT_EQ(subscriptions(), subscriptionsUnder("/devices/3", "/devices/3/outputs/5"));
-
-    restartSim({.treeFile = after.path()});
-    const auto expected = subscriptionsUnder("/devices/4", "/devices/4/outputs/2");
-    ASSERT_TRUE(spinUntil([&] { return subscriptions().size() >= expected.size(); }));
-    EXPECT_EQ(subscriptions(), expected);
-    EXPECT_TRUE(loggedLine("Quillmark: discovered Control Room output at /devices/4/outputs/2"));
-    EXPECT_TRUE(spinUntil([&] { return hasRequest("subscribe /devices/4/outputs/2/meters/1/MeterLevel"); }))
-        << "the meters shown before are subscribed on the new output";
-    std::vector<std::string> stale;
-    for (const auto& request : sim_->requests()) {
-        if (request.find("/devices/3/") != std::string::npos) stale.push_back(request);
-    }
-    EXPECT_EQ(stale, std::vector<std::string>{}) << "requests for the output of the last connection";
-
-    // Frames on the new paths reach the snapshot, and the writers use them.
-    ASSERT_TRUE(sim_->control("set /devices/4/outputs/2/CRMonitorLevel -40"));
-    ASSERT_TRUE(spinUntil([&] { return delegate_->state().snapshot().levelDB == -40.0; }));
-    delegate_->handleHotkey(HotkeyAction::volumeUpFine, Phase::pressed);
-    delegate_->handleHotkey(HotkeyAction::mute, Phase::pressed);
-    EXPECT_TRUE(spinUntil([&] { return hasRequest("set /devices/4/outputs/2/CRMonitorLevel/value/ -39.00"); }));
-    EXPECT_TRUE(spinUntil([&] { return hasRequest("set /devices/4/outputs/2/Mute/value/ true"); }));
-}
-
 const std::string kTalkbackOff = "set /TalkbackOn/value/ false";
 
 TEST_F(AppDelegateTest, TalkbackReleasedWhileOfflineEndsTheHoldAndIsSwitchedOffOnceOnlineAgain) {
@@ -788,26 +670,6 @@ TEST_F(AppDelegateTest, AStepLostWhileTheEngineIsAwayLeavesNothingPending) {
         if (request.starts_with(write)) writes.push_back(request);
     }
     EXPECT_EQ(writes, std::vector<std::string>{write + "-53.00"}) << "a step from the lost -25 dB";
-}
-
-TEST_F(AppDelegateTest, TheMetersFallToTheFloorWhenTheEngineGoesAway) {
-    start();
-    ASSERT_TRUE(waitForReportedState());
-    delegate_->meterWindow().show();
-    const auto metered = [&] {
-        const auto& channels = delegate_->meterStore().channels();
-        return std::any_of(channels.begin(), channels.end(),
-                           [](const MeterChannel& channel) { return channel.level > MeterFloor::dB; });
-    };
-    ASSERT_TRUE(spinUntil(metered));
-
-    stopSim();
-    ASSERT_TRUE(spinUntil([&] {
-        return delegate_->statusBar().connectionState.kind() != MixerEngineClient::ConnectionState::Kind::ready;
-    }));
-    for (const MeterChannel& channel : delegate_->meterStore().channels()) {
-        EXPECT_EQ(channel, (MeterChannel{channel.label, channel.meterIndex, MeterFloor::dB, MeterFloor::dB, false}));
-    }
 }
 
 struct OutOfRangeRecall {

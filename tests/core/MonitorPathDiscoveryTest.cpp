@@ -1,5 +1,6 @@
 #include "core/MonitorPathDiscovery.h"
 
+#include "base/Uuid.h"
 #include "core/MixerEngineClient.h"
 
 #include "EngineSimProcess.h"

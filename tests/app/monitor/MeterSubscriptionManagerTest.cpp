@@ -1,4 +1,4 @@
-#include "app/meters/MeterSubscriptionManager.h"
+#include "app/monitor/MeterSubscriptionManager.h"
 
 #include "EngineSimProcess.h"
 #include "ManualMainQueue.h"
