@@ -65,12 +65,17 @@ TEST(StatusBarTrayScaledX11Test, TheIconFillsTheSlotOfAPanelOfAnyHeight) {
         ASSERT_TRUE(waitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); })) << "no tray host appeared";
         {
             StatusBarController bar({});
-            ASSERT_TRUE(waitFor([&] { return bar.trayIcon().geometry().width() > 0 && bar.trayIcon().geometry().x() > 0; }));
-            const QRect slot = bar.trayIcon().geometry();  // logical
+            QRect slot;  // logical
             QImage shot;
-            // The host may settle the slot's size after docking; the drawing is measured once it is still.
+            // The host may settle the slot's place and size after docking (and the previous host's slot may
+            // still be reported for a moment): the drawing is measured once slot and drawing are still.
+            QRect lastSlot;
             int lastHeight = -1;
             ASSERT_TRUE(waitFor([&] {
+                slot = bar.trayIcon().geometry();
+                const bool slotStill = slot.width() > 0 && slot.x() > 0 && slot == lastSlot;
+                lastSlot = slot;
+                if (!slotStill) return false;
                 shot = QGuiApplication::primaryScreen()
                            ->grabWindow(0, slot.x(), slot.y(), slot.width(), slot.height())
                            .toImage();
