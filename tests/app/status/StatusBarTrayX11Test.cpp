@@ -113,11 +113,18 @@ private:
     QProcess process_;
 };
 
-// Waits for `bar`'s icon to dock; its place on the screen, or nothing.
+// Waits for `bar`'s icon to dock and its place to stay put (the host may still move it, and a host that
+// just ended may still be reported for a moment); its place on the screen, or nothing.
 std::optional<QRect> docked(StatusBarController& bar) {
-    if (!waitFor([&] { return bar.trayIcon().geometry().width() > 0 && bar.trayIcon().geometry().x() > 0; }))
+    QRect last;
+    if (!waitFor([&] {
+            const QRect now = bar.trayIcon().geometry();
+            const bool still = now.width() > 0 && now.x() > 0 && now == last;
+            last = now;
+            return still;
+        }))
         return std::nullopt;
-    return bar.trayIcon().geometry();
+    return last;
 }
 
 class StatusBarTrayX11Test : public ::testing::Test {
