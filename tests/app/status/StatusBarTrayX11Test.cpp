@@ -185,13 +185,14 @@ TEST_F(StatusBarTrayX11Test, TheIconReadsOnLightAndDarkPanelsWithAndWithoutTheHo
         ASSERT_TRUE(waitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
 
         StatusBarController bar({});
-        const std::optional<QRect> where = docked(bar);
-        ASSERT_TRUE(where) << "the icon did not dock";
+        ASSERT_TRUE(docked(bar)) << "the icon did not dock";
+        // Where the icon is now: an icon that docked in the host that just ended docks again in this one.
+        auto where = [&] { return bar.trayIcon().geometry(); };
         QImage shot;
         // The corner lies outside every stroke and its halo: the panel shows there.
         auto panelColour = [&] { return shot.pixel(0, 0); };
         ASSERT_TRUE(waitFor([&] {
-            shot = grab(*where);
+            shot = grab(where());
             return !shot.isNull() && pixelsStandingOut(shot, panelColour(), 16) > 10;
         })) << "no icon drawing on screen";
         save(shot, QStringLiteral("tray-%1-panel").arg(QString::fromLatin1(panel.name)));
@@ -201,7 +202,7 @@ TEST_F(StatusBarTrayX11Test, TheIconReadsOnLightAndDarkPanelsWithAndWithoutTheHo
         const QColor foreground = panel.hostForeground;
         colours.publish(FakeTrayHost::cardinals(foreground, Qt::red, Qt::yellow, Qt::green));
         EXPECT_TRUE(waitFor([&] {
-            shot = grab(*where);
+            shot = grab(where());
             return colourDistance(strongestInk(shot, panelColour()), foreground) <= 24 &&
                    pixelsBeyondThePanel(shot, panelColour(), foreground, 16) == 0;
         })) << "not drawn in the host's foreground "
