@@ -191,9 +191,13 @@ TEST_F(StatusBarTrayX11Test, TheIconReadsOnLightAndDarkPanelsWithAndWithoutTheHo
         QImage shot;
         // The corner lies outside every stroke and its halo: the panel shows there.
         auto panelColour = [&] { return shot.pixel(0, 0); };
+        // Measured once the picture holds still: the host may still be painting its panel and the icon.
+        QImage last;
         ASSERT_TRUE(waitFor([&] {
             shot = grab(where());
-            return !shot.isNull() && pixelsStandingOut(shot, panelColour(), 16) > 10;
+            const bool still = shot == last;
+            last = shot;
+            return still && !shot.isNull() && pixelsStandingOut(shot, panelColour(), 16) > 10;
         })) << "no icon drawing on screen";
         save(shot, QStringLiteral("tray-%1-panel").arg(QString::fromLatin1(panel.name)));
         EXPECT_GE(pixelsStandingOut(shot, panelColour(), 100), 20)
