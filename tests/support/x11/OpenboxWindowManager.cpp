@@ -38,8 +38,26 @@ OpenboxWindowManager::OpenboxWindowManager() : connection_(xcb_connect(nullptr, 
         return;
     }
     using namespace std::chrono_literals;
-    managing_ = pollUntil([this] { return announced(); }, 10s);
+    managing_ = pollUntil([this] { return announced(); }, 10s) && managesNewWindows();
     if (!managing_) error_ = "openbox did not take the screen";
+}
+
+// Openbox names itself before its start-up is over, and a window mapped meanwhile can stay unmapped and
+// unmanaged for good: it is ready once it manages a window of ours. A probe lost that way is mapped anew.
+bool OpenboxWindowManager::managesNewWindows() {
+    using namespace std::chrono_literals;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const xcb_window_t probe = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, probe, root_, 0, 0, 8, 8, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_map_window(connection_, probe);
+        xcb_flush(connection_);
+        const bool managed = pollUntil([&] { return wmState(probe).has_value(); }, 1s);
+        xcb_destroy_window(connection_, probe);
+        xcb_flush(connection_);
+        if (managed) return true;
+    }
+    return false;
 }
 
 OpenboxWindowManager::~OpenboxWindowManager() {

@@ -44,6 +44,7 @@ private:
     xcb_atom_t intern(const char* name);
     std::string nameOf(xcb_atom_t atom);
     bool announced();
+    bool managesNewWindows();
 
     QTemporaryDir home_;
     QProcess process_;
