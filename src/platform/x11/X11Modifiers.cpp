@@ -1,6 +1,7 @@
 #include "platform/x11/X11Modifiers.h"
 
 #include "platform/keys/CarbonKeyTable.h"
+#include "platform/x11/XcbReply.h"
 
 #include <xcb/xcb_keysyms.h>
 
@@ -19,13 +20,9 @@ constexpr xcb_keysym_t XK_Alt_R = 0xffea;
 constexpr xcb_keysym_t XK_Super_L = 0xffeb;
 constexpr xcb_keysym_t XK_Super_R = 0xffec;
 
-struct FreeDeleter {
-    void operator()(void* pointer) const { std::free(pointer); }
-};
-
 std::vector<xcb_keycode_t> keycodesOf(xcb_key_symbols_t* symbols, xcb_keysym_t keysym) {
     std::vector<xcb_keycode_t> codes;
-    std::unique_ptr<xcb_keycode_t, FreeDeleter> list(xcb_key_symbols_get_keycode(symbols, keysym));
+    XcbReply<xcb_keycode_t> list(xcb_key_symbols_get_keycode(symbols, keysym));
     for (const xcb_keycode_t* code = list.get(); code && *code != XCB_NO_SYMBOL; ++code) codes.push_back(*code);
     return codes;
 }
@@ -48,7 +45,7 @@ std::uint16_t modifierHolding(const xcb_get_modifier_mapping_reply_t& map, const
 
 X11Modifiers X11Modifiers::read(xcb_connection_t* connection) {
     X11Modifiers result;
-    std::unique_ptr<xcb_get_modifier_mapping_reply_t, FreeDeleter> map(
+    XcbReply<xcb_get_modifier_mapping_reply_t> map(
         xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr));
     std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(xcb_key_symbols_alloc(connection),
                                                                                 &xcb_key_symbols_free);

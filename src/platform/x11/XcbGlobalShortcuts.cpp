@@ -4,15 +4,12 @@
 #include "platform/keys/CarbonKeyTable.h"
 #include "platform/x11/DetectableAutoRepeat.h"
 #include "platform/x11/X11Modifiers.h"
+#include "platform/x11/XcbReply.h"
+#include "platform/x11/XcbXkb.h"
 
 #include <QCoreApplication>
 
 #include <xcb/xcb_keysyms.h>
-
-// xkb.h names a struct member `explicit`, which C++ reserves.
-#define explicit explicit_
-#include <xcb/xkb.h>
-#undef explicit
 
 #include <algorithm>
 #include <cstdlib>
@@ -32,14 +29,10 @@ constexpr xcb_keysym_t XF86Switch_VT_1 = 0x1008fe01;
 constexpr xcb_keysym_t XF86Switch_VT_12 = 0x1008fe0c;
 constexpr int kKeysymColumns = 8;  // the core keyboard map's groups and levels worth looking at
 
-struct FreeDeleter {
-    void operator()(void* pointer) const { std::free(pointer); }
-};
-
 // The first keycode that has `keysym` in the keyboard map, or XCB_NO_SYMBOL.
 xcb_keycode_t firstKeycodeOf(xcb_key_symbols_t* symbols, xcb_keysym_t keysym) {
     if (keysym == XCB_NO_SYMBOL) return XCB_NO_SYMBOL;
-    std::unique_ptr<xcb_keycode_t, FreeDeleter> codes(xcb_key_symbols_get_keycode(symbols, keysym));
+    XcbReply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols, keysym));
     return codes ? codes.get()[0] : XCB_NO_SYMBOL;
 }
 
@@ -188,7 +181,7 @@ RegistrationStatus XcbGlobalShortcuts::grabAll(xcb_keycode_t keycode, const std:
     RegistrationStatus status = Outcome::registered;
     std::vector<Variant> made;
     for (std::size_t i = 0; i < cookies.size(); ++i) {
-        std::unique_ptr<xcb_generic_error_t, FreeDeleter> error(xcb_request_check(connection_, cookies[i]));
+        XcbReply<xcb_generic_error_t> error(xcb_request_check(connection_, cookies[i]));
         if (error) {
             if (status.isRegistered()) status = RegistrationStatus::refusedByServer(error->error_code);
         } else {

@@ -1,22 +1,11 @@
 #include "platform/x11/XcbKeyboardLayout.h"
 
-// xkb.h names a struct member `explicit`, which C++ reserves.
-#define explicit explicit_
-#include <xcb/xkb.h>
-#undef explicit
-
-#include <cstdlib>
-#include <memory>
+#include "platform/x11/XcbReply.h"
+#include "platform/x11/XcbXkb.h"
 
 namespace quillmark {
 
 namespace {
-
-struct FreeDeleter {
-    void operator()(void* pointer) const { std::free(pointer); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
 
 constexpr std::uint8_t kGroupCountBits = 0x0f;
 
@@ -29,8 +18,8 @@ KeyboardLayout::KeySymbols XcbKeyboardLayout::symbolsAt(std::uint32_t nativeKeyc
     const auto mapCookie = xcb_xkb_get_map(connection_, XCB_XKB_ID_USE_CORE_KBD, 0, XCB_XKB_MAP_PART_KEY_SYMS, 0, 0,
                                            keycode, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     const auto stateCookie = xcb_xkb_get_state(connection_, XCB_XKB_ID_USE_CORE_KBD);
-    Reply<xcb_xkb_get_map_reply_t> map(xcb_xkb_get_map_reply(connection_, mapCookie, nullptr));
-    Reply<xcb_xkb_get_state_reply_t> state(xcb_xkb_get_state_reply(connection_, stateCookie, nullptr));
+    XcbReply<xcb_xkb_get_map_reply_t> map(xcb_xkb_get_map_reply(connection_, mapCookie, nullptr));
+    XcbReply<xcb_xkb_get_state_reply_t> state(xcb_xkb_get_state_reply(connection_, stateCookie, nullptr));
     if (!map || !state || map->nKeySyms != 1 || !(map->present & XCB_XKB_MAP_PART_KEY_SYMS)) return {};
 
     xcb_xkb_get_map_map_t parts{};
